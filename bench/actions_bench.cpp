@@ -1,5 +1,6 @@
 // Record operations: filling dictionaries against the raw time of their queries, and loading
-// and saving a record bound to 30 controls.
+// and saving a record bound to 30 controls. --ratios runs each operation in turns with its
+// floor on raw sqlite3 and prints the ratios.
 #include "actions/record_actions.h"
 #include "controls/action_button.h"
 #include "controls/combo_box.h"
@@ -10,9 +11,17 @@
 #include "shell/main_window.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <sqlite3.h>
 
 namespace {
 // Dictionary names end in letters: trailing digits of a reference column name a second
@@ -135,11 +144,162 @@ BENCHMARK(BM_FillDictionaries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRecordInto30Controls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRecordFrom30Controls)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+// Time spent on this thread: the machine may be busy with other work, which wall time would
+// count. A save waits for the disk, which only wall time sees.
+double cpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double wallMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The statements an operation runs, as the connection reports them.
+QStringList statementsOf(const std::function<void()>& operation)
+{
+    SqlConnection& db = project().main->connection();
+    QStringList statements;
+    db.setObserver([&statements](const QString& sql) { statements.append(sql); });
+    operation();
+    db.setObserver(nullptr);
+    return statements;
+}
+
+// Steps the statement to its end, every value read as text; the texts are handed to keep.
+void stepRaw(sqlite3* db, const QString& sql, const std::function<void(int, const char*, int)>& keep)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c)
+            keep(c, reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                 sqlite3_column_bytes(statement, c));
+    sqlite3_finalize(statement);
+}
+
+// No target was ever set for these; the targets printed are guard rails a little above what
+// was measured when the ratios were first taken, so that drift shows.
+// The operation and its floor in turns, each repeated inner times per turn; the best turn of
+// each counts. Prints the line tools/run-benchmarks.sh gathers.
+void compare(const char* what, const char* floorName, const char* target, int inner, bool wall,
+             const std::function<void()>& operation, const std::function<void()>& floor)
+{
+    auto clock = wall ? wallMilliseconds : cpuMilliseconds;
+    double bestOperation = 1e12;
+    double bestFloor = 1e12;
+    for (int turn = 0; turn < 7; ++turn) {
+        double start = clock();
+        for (int i = 0; i < inner; ++i)
+            floor();
+        bestFloor = std::min(bestFloor, (clock() - start) / inner);
+        start = clock();
+        for (int i = 0; i < inner; ++i)
+            operation();
+        bestOperation = std::min(bestOperation, (clock() - start) / inner);
+    }
+    std::printf("RATIO|%s|%s|%.3f|%.3f|%.2f|%s\n", what, floorName, bestOperation, bestFloor,
+                bestOperation / bestFloor, target);
+    std::fflush(stdout);
+}
+
+void printRatios()
+{
+    TfrmMainVarnel& main = *project().main;
+    SqlConnection& db = main.connection();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(raw, 5000);
+
+    // Dictionaries: the same statements, each row's id and text kept as the boxes keep them.
+    const QStringList dictionaries = statementsOf([&main] { main.FillDictionaries(QString()); });
+    compare("fill every dictionary, 20 x 10,000 rows",
+            "raw sqlite3 stepping the same SELECTs, ids and texts kept", "1.00", 3, false,
+            [&main] { main.FillDictionaries(QString()); },
+            [&] {
+                QList<qint32> ids;
+                QList<QString> texts;
+                for (const QString& sql : dictionaries)
+                    stepRaw(raw, sql, [&](int c, const char* text, int length) {
+                        if (c == 0)
+                            ids.append(std::atoi(text));
+                        else
+                            texts.append(QString::fromUtf8(text, length));
+                    });
+            });
+
+    // Loading: the same SELECT, its texts put into 30 line edits of a window that is shown
+    // modally and closed at once, as the engine's form is here.
+    TdbButton show(nullptr);
+    show.dbFormName = "frmRec";
+    show.dbGeneralTable = "rec";
+    const QStringList load = statementsOf([&] { main.FillForm(1, &show); });
+    QWidget window;
+    window.resize(400, 300);
+    std::vector<QLineEdit*> edits;
+    for (int c = 0; c < BoundControls; ++c)
+        edits.push_back(new QLineEdit(&window));
+    compare("load a record into 30 controls",
+            "raw sqlite3 SELECT, texts into 30 QLineEdits of a modal window", "8.50", 100, false,
+            [&] { main.FillForm(1, &show); },
+            [&] {
+                for (const QString& sql : load)
+                    stepRaw(raw, sql, [&](int c, const char* text, int length) {
+                        if (c < BoundControls)
+                            edits[size_t(c)]->setText(QString::fromUtf8(text, length));
+                    });
+                QEventLoop loop;
+                window.setWindowModality(Qt::ApplicationModal);
+                window.show();
+                QTimer::singleShot(0, &window, [&window] { window.hide(); });
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+                window.setWindowModality(Qt::NonModal);
+            });
+
+    // Saving: the same statements in one transaction, written through to the disk.
+    TForm* form = Forms::find("frmRec");
+    auto* save = qobject_cast<TdbButton*>(form->findComponent("bSave"));
+    auto saveOnce = [&main, save] {
+        save->dbGeneralTableId = 1;
+        main.actions().saveRecord(save);
+    };
+    const QStringList saving = statementsOf(saveOnce);
+    compare("save a record from 30 controls", "raw sqlite3 running the same statements in a transaction",
+            "3.00", 20, true, saveOnce, [&] {
+                sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                for (const QString& sql : saving)
+                    stepRaw(raw, sql, [](int, const char*, int) {});
+                sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            });
+    sqlite3_close(raw);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // --ratios: each operation in turns with its raw floor, printed as ratios.
+    if (app.arguments().contains(QLatin1String("--ratios"))) {
+        printRatios();
+        project().main.reset();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
