@@ -78,16 +78,19 @@ constexpr size_t cachedPages = 6;
 // deflated.
 class Packer {
 public:
-    void byte(quint8 b) { m_out.append(char(b)); }
+    void byte(quint8 b) { *room(1) = char(b); }
     void number(quint32 v)
     {
+        char digits[5];
+        int n = 0;
         while (v >= 0x80) {
-            byte(quint8(v | 0x80));
+            digits[n++] = char(quint8(v | 0x80));
             v >>= 7;
         }
-        byte(quint8(v));
+        digits[n++] = char(quint8(v));
+        std::memcpy(room(n), digits, size_t(n));
     }
-    template <typename T> void raw(T v) { m_out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    template <typename T> void raw(T v) { std::memcpy(room(sizeof v), &v, sizeof v); }
     void text(QStringView s)
     {
         // Encoded in a buffer the packer keeps: no allocation a box.
@@ -95,12 +98,29 @@ public:
         const char* end = m_encoder.appendToBuffer(m_utf8.data(), s);
         const qsizetype size = end - m_utf8.constData();
         number(quint32(size));
-        m_out.append(m_utf8.constData(), size);
+        if (size > 0)
+            std::memcpy(room(size), m_utf8.constData(), size_t(size));
     }
-    QByteArray& bytes() { return m_out; }
+    QByteArray& bytes()
+    {
+        m_out.resize(m_size);
+        return m_out;
+    }
 
 private:
+    // Where the next n bytes go: the buffer grows ahead of the bytes written, so that a box
+    // costs no library call.
+    char* room(qsizetype n)
+    {
+        if (m_size + n > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_size + n + 1024));
+        char* at = m_out.data() + m_size;
+        m_size += n;
+        return at;
+    }
+
     QByteArray m_out;
+    qsizetype m_size = 0;
     QByteArray m_utf8;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
