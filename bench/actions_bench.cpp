@@ -76,10 +76,15 @@ struct Project {
             db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<"
                        + QString::number(RowsPerDictionary) + ") INSERT INTO " + dictName(d)
                        + " (name) SELECT 'name ' || abs(random() % 100000) FROM n");
-        QString values;
-        for (int c = 0; c < BoundControls; ++c)
+        // Two records, so that loading them in turns changes every text as opening another
+        // record does.
+        QString values, others;
+        for (int c = 0; c < BoundControls; ++c) {
             values += (c ? ",'" : "'") + QString("value %1'").arg(c);
+            others += (c ? ",'" : "'") + QString("another value %1'").arg(c);
+        }
         db.execute("INSERT INTO rec VALUES (1," + values + ")");
+        db.execute("INSERT INTO rec VALUES (2," + others + ")");
         db.execute("COMMIT");
         TForm::setModalHook([](TForm* f) { f->closeForm(); });
     }
@@ -125,8 +130,9 @@ static void BM_LoadRecordInto30Controls(benchmark::State& state)
     TdbButton show(nullptr);
     show.dbFormName = "frmRec";
     show.dbGeneralTable = "rec";
+    int turn = 0;
     for (auto _ : state)
-        project().main->FillForm(1, &show);
+        project().main->FillForm(1 + turn++ % 2, &show);
 }
 
 // A save as the user makes it: the record is opened, one field is changed, and the save
@@ -283,11 +289,14 @@ void printRatios()
             });
 
     // Loading: the same SELECT, its texts put into 30 line edits of a window that is shown
-    // modally and closed at once, as the engine's form is here.
+    // modally and closed at once, as the engine's form is here. Both load the two records in
+    // turns.
     TdbButton show(nullptr);
     show.dbFormName = "frmRec";
     show.dbGeneralTable = "rec";
-    const QStringList load = statementsOf([&] { main.FillForm(1, &show); });
+    const QStringList load[2] = {statementsOf([&] { main.FillForm(1, &show); }),
+                                 statementsOf([&] { main.FillForm(2, &show); })};
+    int turn = 0;
     QWidget window;
     window.resize(400, 300);
     std::vector<QLineEdit*> edits;
@@ -295,9 +304,9 @@ void printRatios()
         edits.push_back(new QLineEdit(&window));
     compare("load a record into 30 controls",
             "raw sqlite3 SELECT, texts into 30 QLineEdits of a modal window", "8.50", 100, false,
-            [&] { main.FillForm(1, &show); },
-            [&](int) {
-                for (const QString& sql : load)
+            [&] { main.FillForm(1 + turn++ % 2, &show); },
+            [&](int i) {
+                for (const QString& sql : load[i % 2])
                     stepRaw(raw, sql, [&](int c, const char* text, int length) {
                         if (c < BoundControls)
                             edits[size_t(c)]->setText(QString::fromUtf8(text, length));
