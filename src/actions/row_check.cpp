@@ -8,30 +8,6 @@
 
 namespace {
 
-// The items of the table's field list, each with whether it is a stored column.
-struct Item {
-    QString table;
-    QString field;
-    bool stored;
-};
-
-std::vector<Item> fieldItems(const QString& table)
-{
-    // GetFieldList gives "[t].[f]" items in catalogue order; the calculated ones are
-    // expressions in the loaded row, not columns.
-    std::vector<Item> items;
-    const QString list = GetFieldList(table);
-    if (list.isEmpty())
-        return items;
-    const QString prefix = u'[' + table + QStringLiteral("].[");
-    for (const QString& text : list.split(u',')) {
-        QString field = text.mid(prefix.size());
-        field.chop(1);
-        items.push_back({table, field, !IsCalcField(table + u'.' + field)});
-    }
-    return items;
-}
-
 void addValue(QCryptographicHash& hash, const SqlValue& value)
 {
     const char type = static_cast<char>(value.type());
@@ -62,38 +38,65 @@ void addValue(QCryptographicHash& hash, const SqlValue& value)
 
 } // namespace
 
-QByteArray RowCheck::fingerprintOfLoaded(const QString& table, const std::vector<SqlValue>& row)
+RowCheck::Layout::Layout(const QString& table, const QString& fieldList) : m_table(table)
+{
+    // GetFieldList gives "[t].[f]" items in catalogue order; the calculated ones are
+    // expressions in the loaded row, not columns.
+    const QString list = fieldList.isNull() ? GetFieldList(table) : fieldList;
+    if (list.isEmpty())
+        return;
+    const qsizetype prefix = table.size() + 4; // "[" + table + "].["
+    QString name = table + u'.';
+    const qsizetype nameStart = name.size();
+    for (const QStringView text : QStringView(list).split(u',')) {
+        const QStringView field = text.mid(prefix, text.size() - prefix - 1);
+        name.resize(nameStart);
+        name += field;
+        const bool stored = !IsCalcField(name);
+        m_fields.push_back(field.toString());
+        m_stored.push_back(stored);
+        m_anyStored = m_anyStored || stored;
+    }
+}
+
+QString RowCheck::Layout::currentRowQuery(const SqlDialect& d, qint64 id) const
+{
+    if (m_queryDialect != &d) {
+        // With no stored column the id alone tells whether the row is still there.
+        QString columns;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_stored[i])
+                columns += d.column(m_table, m_fields[i]) + u',';
+        if (columns.isEmpty())
+            columns = d.name(m_table) + QStringLiteral(".id,");
+        columns.chop(1);
+        m_query = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + d.name(m_table)
+                  + QStringLiteral(" WHERE ") + d.name(m_table) + QStringLiteral(".id=");
+        m_queryDialect = &d;
+    }
+    QString sql = m_query + QString::number(id);
+    if (!d.isSqlite())
+        sql += QStringLiteral(" FOR UPDATE");
+    return sql;
+}
+
+QByteArray RowCheck::fingerprintOfLoaded(const Layout& layout, const std::vector<SqlValue>& row)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const std::vector<Item> items = fieldItems(table);
-    for (size_t i = 0; i < items.size() && i < row.size(); ++i)
-        if (items[i].stored)
+    for (size_t i = 0; i < layout.m_stored.size() && i < row.size(); ++i)
+        if (layout.m_stored[i])
             addValue(hash, row[i]);
     return hash.result();
 }
 
-std::optional<QByteArray> RowCheck::currentFingerprint(SqlConnection& db, const QString& table,
+std::optional<QByteArray> RowCheck::currentFingerprint(SqlConnection& db, const Layout& layout,
                                                         qint64 id)
 {
-    const SqlDialect& d = db.dialect();
-    QStringList columns;
-    for (const Item& item : fieldItems(table))
-        if (item.stored)
-            columns.append(d.column(item.table, item.field));
-    // With no stored column the id alone tells whether the row is still there.
-    const bool idOnly = columns.isEmpty();
-    if (idOnly)
-        columns.append(d.name(table) + QStringLiteral(".id"));
-    QString sql = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
-                  + d.name(table) + QStringLiteral(" WHERE ") + d.name(table)
-                  + QStringLiteral(".id=") + QString::number(id);
-    if (!d.isSqlite())
-        sql += QStringLiteral(" FOR UPDATE");
-    const QueryResult result = db.query(sql);
+    const QueryResult result = db.query(layout.currentRowQuery(db.dialect(), id));
     if (result.isEmpty())
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!idOnly)
+    if (layout.m_anyStored)
         for (const SqlValue& value : result.rows.front())
             addValue(hash, value);
     return hash.result();
