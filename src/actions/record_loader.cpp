@@ -170,7 +170,7 @@ void TRecordActions::fillControls(TForm* form, const QString& g, qint32 id, TdbB
             for (TdbEdit* edit : form->componentsOf<TdbEdit>())
                 edit->clear();
         } else {
-            auto layout = std::make_shared<const RowCheck::Layout>(g, d.isSqlite() ? fieldList : QString());
+            auto layout = std::make_shared<const RowCheck::Layout>(g, d, fieldList);
             const QByteArray fingerprint = RowCheck::fingerprintOfLoaded(*layout, r.rows[0]);
             rememberRow(form, g, id, fingerprint, std::move(layout));
         }

@@ -474,7 +474,7 @@ TRecordActions::Written TRecordActions::writeRecord(TdbButton* b, bool overwrite
     std::optional<QByteArray> written;
     if (staysOpen && id >= 0) {
         if (!layout)
-            layout = std::make_shared<const RowCheck::Layout>(table);
+            layout = std::make_shared<const RowCheck::Layout>(table, d);
         written = RowCheck::currentFingerprint(m_db, *layout, id);
     }
     transaction.commit();

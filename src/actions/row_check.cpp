@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -38,44 +39,48 @@ void addValue(QCryptographicHash& hash, const SqlValue& value)
 
 } // namespace
 
-RowCheck::Layout::Layout(const QString& table, const QString& fieldList) : m_table(table)
+RowCheck::Layout::Layout(const QString& table, const SqlDialect& d, const QString& fieldList)
+    : m_server(!d.isSqlite())
 {
-    // GetFieldList gives "[t].[f]" items in catalogue order; the calculated ones are
-    // expressions in the loaded row, not columns.
-    const QString list = fieldList.isNull() ? GetFieldList(table) : fieldList;
-    if (list.isEmpty())
-        return;
-    const qsizetype prefix = table.size() + 4; // "[" + table + "].["
-    QString name = table + u'.';
-    const qsizetype nameStart = name.size();
-    for (const QStringView text : QStringView(list).split(u',')) {
-        const QStringView field = text.mid(prefix, text.size() - prefix - 1);
-        name.resize(nameStart);
-        name += field;
-        const bool stored = !IsCalcField(name);
-        m_fields.push_back(field.toString());
-        m_stored.push_back(stored);
-        m_anyStored = m_anyStored || stored;
+    const QString list = fieldList.isNull() ? GetFieldList(table, d) : fieldList;
+    QString columns;
+    if (!list.isEmpty()) {
+        const qsizetype items = list.count(u',') + 1;
+        const QString prefix = table + u'.';
+        const QStringList& calculated = CalcFieldCatalogue();
+        const bool anyCalculated = std::any_of(calculated.begin(), calculated.end(),
+                                               [&](const QString& line) { return line.startsWith(prefix); });
+        if (!anyCalculated) {
+            // The common case: every item is a column, and the list selects them as they are.
+            m_stored.assign(static_cast<size_t>(items), true);
+            columns = list;
+        } else {
+            // The calculated items are expressions in the loaded row, not columns. The items of
+            // SQLite's "[t].[f]" list name the fields.
+            const QString plain = GetFieldList(table);
+            const qsizetype start = table.size() + 4; // "[" + table + "].["
+            for (const QStringView text : QStringView(plain).split(u',')) {
+                const QString field = text.mid(start, text.size() - start - 1).toString();
+                const bool stored = !IsCalcField(prefix + field);
+                m_stored.push_back(stored);
+                if (stored)
+                    columns += d.column(table, field) + u',';
+            }
+            columns.chop(1);
+        }
     }
+    m_anyStored = !columns.isEmpty();
+    // With no stored column the id alone tells whether the row is still there.
+    if (!m_anyStored)
+        columns = d.name(table) + QStringLiteral(".id");
+    m_query = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + d.name(table)
+              + QStringLiteral(" WHERE ") + d.name(table) + QStringLiteral(".id=");
 }
 
-QString RowCheck::Layout::currentRowQuery(const SqlDialect& d, qint64 id) const
+QString RowCheck::Layout::currentRowQuery(qint64 id) const
 {
-    if (m_queryDialect != &d) {
-        // With no stored column the id alone tells whether the row is still there.
-        QString columns;
-        for (size_t i = 0; i < m_fields.size(); ++i)
-            if (m_stored[i])
-                columns += d.column(m_table, m_fields[i]) + u',';
-        if (columns.isEmpty())
-            columns = d.name(m_table) + QStringLiteral(".id,");
-        columns.chop(1);
-        m_query = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + d.name(m_table)
-                  + QStringLiteral(" WHERE ") + d.name(m_table) + QStringLiteral(".id=");
-        m_queryDialect = &d;
-    }
     QString sql = m_query + QString::number(id);
-    if (!d.isSqlite())
+    if (m_server)
         sql += QStringLiteral(" FOR UPDATE");
     return sql;
 }
@@ -92,7 +97,7 @@ QByteArray RowCheck::fingerprintOfLoaded(const Layout& layout, const std::vector
 std::optional<QByteArray> RowCheck::currentFingerprint(SqlConnection& db, const Layout& layout,
                                                         qint64 id)
 {
-    const QueryResult result = db.query(layout.currentRowQuery(db.dialect(), id));
+    const QueryResult result = db.query(layout.currentRowQuery(id));
     if (result.isEmpty())
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -20,25 +20,21 @@ namespace RowCheck {
 // loaded and kept with it, so that the save that follows does not read the catalogue again.
 class Layout {
 public:
-    // fieldList: GetFieldList(table) in SQLite's terms, when the caller has it already.
-    explicit Layout(const QString& table, const QString& fieldList = QString());
+    // fieldList: GetFieldList(table, d), when the caller has it already.
+    Layout(const QString& table, const SqlDialect& d, const QString& fieldList = QString());
 
-    const QString& table() const { return m_table; }
     // The SELECT of the stored columns of row id (FOR UPDATE on a server: the row stays
     // locked until the transaction ends).
-    QString currentRowQuery(const SqlDialect& d, qint64 id) const;
+    QString currentRowQuery(qint64 id) const;
 
 private:
     friend QByteArray fingerprintOfLoaded(const Layout&, const std::vector<SqlValue>&);
     friend std::optional<QByteArray> currentFingerprint(SqlConnection&, const Layout&, qint64);
 
-    QString m_table;
-    std::vector<QString> m_fields; // every item of the field list, in its order
-    std::vector<bool> m_stored;    // which of them are stored columns (not calculated)
+    std::vector<bool> m_stored; // for every item of the field list: a stored column, not calculated
     bool m_anyStored = false;
-    // The statement up to the id, made on first use for the dialect it was made for.
-    mutable QString m_query;
-    mutable const SqlDialect* m_queryDialect = nullptr;
+    bool m_server = false;
+    QString m_query; // up to the id
 };
 
 // The digest of the table's stored columns in a row read as the layout says.

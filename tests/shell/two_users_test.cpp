@@ -8,7 +8,9 @@
 #include <QProcess>
 
 namespace {
-const QByteArray Tables = "[customers]\n-name=TEXT\n_phone=TEXT\n[calls]\n>id_customers=\n-note=TEXT\n";
+// The calculated label stands between the stored columns: the check compares only these.
+const QByteArray Tables =
+    "[customers]\n-name=TEXT\n%label=upper(name)\n_phone=TEXT\n[calls]\n>id_customers=\n-note=TEXT\n";
 
 const QByteArray FormsXml = R"(<main>
 <frmMain>
