@@ -74,11 +74,16 @@ struct Statement {
     BlobParams params;
     QList<TdbImageDataBase*> picturesToClear;
 
+    // One pass and one allocation: every listed control passes here.
     static QString key(const QString& column)
     {
-        QString k = column;
-        k.remove(u'[').remove(u']').remove(u'"');
-        return k.toCaseFolded();
+        QString k(column.size(), Qt::Uninitialized);
+        QChar* out = k.data();
+        for (const QChar c : column)
+            if (c != u'[' && c != u']' && c != u'"')
+                *out++ = c;
+        k.truncate(out - k.constData());
+        return std::move(k).toCaseFolded();
     }
     void add(const QString& column, const QString& value)
     {
