@@ -97,12 +97,13 @@ QByteArray RowCheck::fingerprintOfLoaded(const Layout& layout, const std::vector
 std::optional<QByteArray> RowCheck::currentFingerprint(SqlConnection& db, const Layout& layout,
                                                         qint64 id)
 {
-    const QueryResult result = db.query(layout.currentRowQuery(id));
-    if (result.isEmpty())
+    // Read straight from the statement: the row is hashed, never kept.
+    SqlStatement row = db.prepare(layout.currentRowQuery(id));
+    if (!row.step())
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (layout.m_anyStored)
-        for (const SqlValue& value : result.rows.front())
-            addValue(hash, value);
+        for (int c = 0; c < row.columnCount(); ++c)
+            addValue(hash, row.value(c));
     return hash.result();
 }
