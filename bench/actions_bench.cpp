@@ -227,7 +227,8 @@ void stepRaw(sqlite3* db, const QString& sql, const std::function<void(int, cons
 }
 
 // No target was ever set for these; the targets printed are guard rails a little above what
-// was measured when the ratios were first taken, so that drift shows.
+// was measured when the ratios were first taken (the load's again once both sides loaded two
+// records in turns and the loader had been made lighter), so that drift shows.
 // The operation and its floor in turns, each repeated inner times per turn; the best turn of
 // each counts. setUp, when given, runs untimed before each operation (not before the floor).
 // Prints the line tools/run-benchmarks.sh gathers.
@@ -303,7 +304,7 @@ void printRatios()
     for (int c = 0; c < BoundControls; ++c)
         edits.push_back(new QLineEdit(&window));
     compare("load a record into 30 controls",
-            "raw sqlite3 SELECT, texts into 30 QLineEdits of a modal window", "8.50", 100, false,
+            "raw sqlite3 SELECT, texts into 30 QLineEdits of a modal window", "1.60", 100, false,
             [&] { main.FillForm(1 + turn++ % 2, &show); },
             [&](int i) {
                 for (const QString& sql : load[i % 2])
