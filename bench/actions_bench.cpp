@@ -76,10 +76,15 @@ struct Project {
             db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<"
                        + QString::number(RowsPerDictionary) + ") INSERT INTO " + dictName(d)
                        + " (name) SELECT 'name ' || abs(random() % 100000) FROM n");
-        QString values;
-        for (int c = 0; c < BoundControls; ++c)
+        // Two records, so that loading them in turns changes every text as opening another
+        // record does.
+        QString values, others;
+        for (int c = 0; c < BoundControls; ++c) {
             values += (c ? ",'" : "'") + QString("value %1'").arg(c);
+            others += (c ? ",'" : "'") + QString("another value %1'").arg(c);
+        }
         db.execute("INSERT INTO rec VALUES (1," + values + ")");
+        db.execute("INSERT INTO rec VALUES (2," + others + ")");
         db.execute("COMMIT");
         TForm::setModalHook([](TForm* f) { f->closeForm(); });
     }
@@ -125,17 +130,48 @@ static void BM_LoadRecordInto30Controls(benchmark::State& state)
     TdbButton show(nullptr);
     show.dbFormName = "frmRec";
     show.dbGeneralTable = "rec";
+    int turn = 0;
     for (auto _ : state)
-        project().main->FillForm(1, &show);
+        project().main->FillForm(1 + turn++ % 2, &show);
 }
+
+// A save as the user makes it: the record is opened, one field is changed, and the save
+// writes the change through to the disk. An unchanged row would write nothing at all: SQLite
+// leaves a page alone when an UPDATE gives it the bytes it already holds.
+struct RecordEdit {
+    TdbButton show{nullptr};
+    TForm* form = nullptr;
+    TdbButton* save = nullptr;
+    TdbEdit* changed = nullptr;
+    int turn = 0;
+
+    RecordEdit()
+    {
+        project(); // made on first use; run alone, a benchmark here is that first use
+        show.dbFormName = "frmRec";
+        show.dbGeneralTable = "rec";
+        form = Forms::find("frmRec");
+        save = qobject_cast<TdbButton*>(form->findComponent("bSave"));
+        changed = qobject_cast<TdbEdit*>(form->findComponent("edf0"));
+    }
+    // Opens the record and changes the first field; the next turn changes it back.
+    void open(bool change = true)
+    {
+        project().main->FillForm(1, &show);
+        if (change)
+            changed->setText(QStringLiteral("value 0, turn %1").arg(++turn % 2));
+    }
+    void saveIt() { project().main->actions().saveRecord(save); }
+};
 
 static void BM_SaveRecordFrom30Controls(benchmark::State& state)
 {
-    TForm* form = Forms::find("frmRec");
-    auto* save = qobject_cast<TdbButton*>(form->findComponent("bSave"));
+    RecordEdit edit;
     for (auto _ : state) {
-        save->dbGeneralTableId = 1;
-        project().main->actions().saveRecord(save);
+        state.PauseTiming();
+        edit.open();
+        state.ResumeTiming();
+        edit.saveIt();
     }
 }
 
@@ -191,11 +227,14 @@ void stepRaw(sqlite3* db, const QString& sql, const std::function<void(int, cons
 }
 
 // No target was ever set for these; the targets printed are guard rails a little above what
-// was measured when the ratios were first taken, so that drift shows.
+// was measured when the ratios were first taken (the load's again once both sides loaded two
+// records in turns and the loader had been made lighter), so that drift shows.
 // The operation and its floor in turns, each repeated inner times per turn; the best turn of
-// each counts. Prints the line tools/run-benchmarks.sh gathers.
+// each counts. setUp, when given, runs untimed before each operation (not before the floor).
+// Prints the line tools/run-benchmarks.sh gathers.
 void compare(const char* what, const char* floorName, const char* target, int inner, bool wall,
-             const std::function<void()>& operation, const std::function<void()>& floor)
+             const std::function<void()>& operation, const std::function<void(int)>& floor,
+             const std::function<void()>& setUp = {})
 {
     auto clock = wall ? wallMilliseconds : cpuMilliseconds;
     double bestOperation = 1e12;
@@ -203,12 +242,22 @@ void compare(const char* what, const char* floorName, const char* target, int in
     for (int turn = 0; turn < 7; ++turn) {
         double start = clock();
         for (int i = 0; i < inner; ++i)
-            floor();
+            floor(i);
         bestFloor = std::min(bestFloor, (clock() - start) / inner);
+        double spent = 0;
         start = clock();
-        for (int i = 0; i < inner; ++i)
+        for (int i = 0; i < inner; ++i) {
+            if (setUp) {
+                setUp();
+                start = clock();
+            }
             operation();
-        bestOperation = std::min(bestOperation, (clock() - start) / inner);
+            if (setUp)
+                spent += clock() - start;
+        }
+        if (!setUp)
+            spent = clock() - start;
+        bestOperation = std::min(bestOperation, spent / inner);
     }
     std::printf("RATIO|%s|%s|%.3f|%.3f|%.2f|%s\n", what, floorName, bestOperation, bestFloor,
                 bestOperation / bestFloor, target);
@@ -228,7 +277,7 @@ void printRatios()
     compare("fill every dictionary, 20 x 10,000 rows",
             "raw sqlite3 stepping the same SELECTs, ids and texts kept", "1.00", 3, false,
             [&main] { main.FillDictionaries(QString()); },
-            [&] {
+            [&](int) {
                 QList<qint32> ids;
                 QList<QString> texts;
                 for (const QString& sql : dictionaries)
@@ -241,21 +290,24 @@ void printRatios()
             });
 
     // Loading: the same SELECT, its texts put into 30 line edits of a window that is shown
-    // modally and closed at once, as the engine's form is here.
+    // modally and closed at once, as the engine's form is here. Both load the two records in
+    // turns.
     TdbButton show(nullptr);
     show.dbFormName = "frmRec";
     show.dbGeneralTable = "rec";
-    const QStringList load = statementsOf([&] { main.FillForm(1, &show); });
+    const QStringList load[2] = {statementsOf([&] { main.FillForm(1, &show); }),
+                                 statementsOf([&] { main.FillForm(2, &show); })};
+    int turn = 0;
     QWidget window;
     window.resize(400, 300);
     std::vector<QLineEdit*> edits;
     for (int c = 0; c < BoundControls; ++c)
         edits.push_back(new QLineEdit(&window));
     compare("load a record into 30 controls",
-            "raw sqlite3 SELECT, texts into 30 QLineEdits of a modal window", "8.50", 100, false,
-            [&] { main.FillForm(1, &show); },
-            [&] {
-                for (const QString& sql : load)
+            "raw sqlite3 SELECT, texts into 30 QLineEdits of a modal window", "1.60", 100, false,
+            [&] { main.FillForm(1 + turn++ % 2, &show); },
+            [&](int i) {
+                for (const QString& sql : load[i % 2])
                     stepRaw(raw, sql, [&](int c, const char* text, int length) {
                         if (c < BoundControls)
                             edits[size_t(c)]->setText(QString::fromUtf8(text, length));
@@ -269,21 +321,37 @@ void printRatios()
                 window.setWindowModality(Qt::NonModal);
             });
 
-    // Saving: the same statements in one transaction, written through to the disk.
-    TForm* form = Forms::find("frmRec");
-    auto* save = qobject_cast<TdbButton*>(form->findComponent("bSave"));
-    auto saveOnce = [&main, save] {
-        save->dbGeneralTableId = 1;
-        main.actions().saveRecord(save);
+    // Saving: the record opened and one field changed (untimed), then saved; the floor runs
+    // the same statements in one transaction, changing the field back and forth as the saves
+    // do, so that both write through to the disk every time.
+    RecordEdit edit;
+    QStringList saving[2];
+    for (QStringList& statements : saving) {
+        edit.open();
+        statements = statementsOf([&edit] { edit.saveIt(); });
+    }
+    auto floorSave = [&](int i) {
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const QString& sql : saving[i % 2])
+            stepRaw(raw, sql, [](int, const char*, int) {});
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     };
-    const QStringList saving = statementsOf(saveOnce);
     compare("save a record from 30 controls", "raw sqlite3 running the same statements in a transaction",
-            "3.00", 20, true, saveOnce, [&] {
+            "3.00", 20, true, [&edit] { edit.saveIt(); }, floorSave, [&edit] { edit.open(); });
+    // Saved as opened: SQLite has nothing to write, and what the engine adds to the statements
+    // shows undiluted by the disk's waits.
+    edit.open(false);
+    const QStringList unchanged = statementsOf([&edit] { edit.saveIt(); });
+    compare("save an unchanged record from 30 controls",
+            "raw sqlite3 running the same statements in a transaction", "3.00", 20, true,
+            [&edit] { edit.saveIt(); },
+            [&](int) {
                 sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-                for (const QString& sql : saving)
+                for (const QString& sql : unchanged)
                     stepRaw(raw, sql, [](int, const char*, int) {});
                 sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-            });
+            },
+            [&edit] { edit.open(false); });
     sqlite3_close(raw);
 }
 

@@ -17,6 +17,9 @@ class TForm;
 class TdbButton;
 class TdbComboBox;
 class TdbStringGridEx;
+namespace RowCheck {
+class Layout;
+}
 
 // What the action buttons do, and the operations that load records into forms and fill the
 // dictionaries. One instance serves the whole application; every statement runs on the one
@@ -109,8 +112,10 @@ private:
     struct LoadedRow {
         qint32 id = -1;
         QByteArray fingerprint;
+        std::shared_ptr<const RowCheck::Layout> layout;
     };
-    void rememberRow(const TForm* form, const QString& table, qint32 id, const QByteArray& fingerprint);
+    void rememberRow(const TForm* form, const QString& table, qint32 id, const QByteArray& fingerprint,
+                     std::shared_ptr<const RowCheck::Layout> layout);
     void forgetRow(const TForm* form, const QString& table);
     const LoadedRow* loadedRow(const TForm* form, const QString& table) const;
     QHash<QPair<const TForm*, QString>, LoadedRow> m_loadedRows;

@@ -67,7 +67,8 @@ struct JoinedItem {
     QString text() const { return u'[' + table + QStringLiteral("].[") + field + u']'; }
 };
 
-QString buildQuery(TForm* form, const QString& g, qint32 id, const SqlDialect& d)
+// fieldList: GetFieldList(g) in the dialect's terms.
+QString buildQuery(TForm* form, const QString& g, qint32 id, const SqlDialect& d, const QString& fieldList)
 {
     // The joined items are ordered by their SQLite text, whatever the dialect, so that both
     // back ends read the same columns in the same order.
@@ -101,16 +102,18 @@ QString buildQuery(TForm* form, const QString& g, qint32 id, const SqlDialect& d
                      + d.column(g, QStringLiteral("id_") + x) + QStringLiteral(" = ") + d.name(x)
                      + QStringLiteral(".id");
     }
-    return QStringLiteral("SELECT ") + ExpandCalcFields(GetFieldList(g, d), true, d) + extra
+    return QStringLiteral("SELECT ") + ExpandCalcFields(fieldList, true, d) + extra
            + QStringLiteral(" FROM ") + d.name(g) + joins + QStringLiteral(" WHERE ") + d.name(g)
            + QStringLiteral(".id=") + QString::number(id);
 }
 
+// Edits are left to the filling, which clears those that get no value: an edit cleared here
+// and given its text at once would be laid out and styled twice.
 void resetControls(TForm* form)
 {
     for (QObject* c : form->components()) {
-        if (auto* edit = qobject_cast<TdbEdit*>(c)) {
-            edit->clear();
+        if (qobject_cast<TdbEdit*>(c)) {
+            continue;
         } else if (auto* picture = qobject_cast<TdbImageDataBase*>(c)) {
             picture->Clear();
             picture->dbImageIsChanged = false;
@@ -158,25 +161,44 @@ QString TRecordActions::FillForm(qint32 id, TdbButton* button)
 void TRecordActions::fillControls(TForm* form, const QString& g, qint32 id, TdbButton* opener)
 {
     {
-        const QueryResult r = m_db.query(buildQuery(form, g, id, m_db.dialect()));
+        const SqlDialect& d = m_db.dialect();
+        const QString fieldList = GetFieldList(g, d);
+        const QueryResult r = m_db.query(buildQuery(form, g, id, d, fieldList));
         resetControls(form);
-        if (r.isEmpty())
+        if (r.isEmpty()) {
             forgetRow(form, g);
-        else
-            rememberRow(form, g, id, RowCheck::fingerprintOfLoaded(g, r.rows[0]));
+            for (TdbEdit* edit : form->componentsOf<TdbEdit>())
+                edit->clear();
+        } else {
+            auto layout = std::make_shared<const RowCheck::Layout>(g, d, fieldList);
+            const QByteArray fingerprint = RowCheck::fingerprintOfLoaded(*layout, r.rows[0]);
+            rememberRow(form, g, id, fingerprint, std::move(layout));
+        }
         const QStringList& names = r.columns;
         auto column = [&names](const QString& name) { return static_cast<int>(names.indexOf(name)); };
 
         if (!r.isEmpty()) {
             const std::vector<SqlValue>& row = r.rows[0];
+            // name(k) is field when table is g, or table + "." + field; compared in place, as
+            // every control meets every column.
             auto matches = [&](const QString& table, const QString& field, int k) {
-                return (table == g && field == names[k]) || (table + u'.' + field == names[k]);
+                const QString& name = names[k];
+                if (name.size() == field.size())
+                    return table == g && name == field;
+                return name.size() == table.size() + 1 + field.size() && name.startsWith(table)
+                       && name.at(table.size()) == u'.' && name.endsWith(field);
             };
             for (QObject* c : form->components()) {
                 if (auto* edit = qobject_cast<TdbEdit*>(c)) {
+                    // Of several matching columns the last one's value is what shows.
+                    int last = -1;
                     for (int k = 0; k < names.size(); ++k)
                         if (matches(edit->dbTable, edit->dbField, k))
-                            edit->setText(ToDisplayText(row[k].toText()));
+                            last = k;
+                    if (last >= 0)
+                        edit->setText(ToDisplayText(row[last].toText()));
+                    else
+                        edit->clear();
                 } else if (auto* counter = qobject_cast<TdbEditCount*>(c)) {
                     const int k = column(QStringLiteral("record_count"));
                     if (counter->dbTable == g && k >= 0)

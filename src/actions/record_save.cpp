@@ -68,26 +68,32 @@ struct Statement {
     struct Item {
         QString column;
         QString value;
+        QString key; // the column without quotes, letter case folded
     };
     std::vector<Item> items;
     BlobParams params;
     QList<TdbImageDataBase*> picturesToClear;
 
+    // One pass and one allocation: every listed control passes here.
     static QString key(const QString& column)
     {
-        QString k = column;
-        k.remove(u'[').remove(u']').remove(u'"');
-        return k.toCaseFolded();
+        QString k(column.size(), Qt::Uninitialized);
+        QChar* out = k.data();
+        for (const QChar c : column)
+            if (c != u'[' && c != u']' && c != u'"')
+                *out++ = c;
+        k.truncate(out - k.constData());
+        return std::move(k).toCaseFolded();
     }
     void add(const QString& column, const QString& value)
     {
-        const QString k = key(column);
+        QString k = key(column);
         for (Item& item : items)
-            if (key(item.column) == k) {
+            if (item.key == k) {
                 item.value = value;
                 return;
             }
-        items.push_back({column, value});
+        items.push_back({column, value, std::move(k)});
     }
     void addParam(const QString& name, const QByteArray& bytes)
     {
@@ -355,9 +361,10 @@ qint64 run(SqlConnection& db, const QString& sql, const Statement& st, const QLi
 } // namespace
 
 void TRecordActions::rememberRow(const TForm* form, const QString& table, qint32 id,
-                                 const QByteArray& fingerprint)
+                                 const QByteArray& fingerprint,
+                                 std::shared_ptr<const RowCheck::Layout> layout)
 {
-    m_loadedRows.insert({form, table}, LoadedRow{id, fingerprint});
+    m_loadedRows.insert({form, table}, LoadedRow{id, fingerprint, std::move(layout)});
 }
 
 void TRecordActions::forgetRow(const TForm* form, const QString& table)
@@ -417,17 +424,16 @@ TRecordActions::Written TRecordActions::writeRecord(TdbButton* b, bool overwrite
     // The counter read for a new record and the write that uses it are one transaction: no
     // other program takes the number in between, and a failure leaves nothing behind.
     SqlTransaction transaction(m_db);
-    if (!insert && !overwrite) {
+    const LoadedRow* loaded = loadedRow(form, table);
+    std::shared_ptr<const RowCheck::Layout> layout = loaded ? loaded->layout : nullptr;
+    if (!insert && !overwrite && loaded && loaded->id == b->dbGeneralTableId) {
         // The row is compared inside the transaction that writes it: on SQLite the write
         // lock is held from its start, a server keeps the row locked.
-        const LoadedRow* loaded = loadedRow(form, table);
-        if (loaded && loaded->id == b->dbGeneralTableId) {
-            const auto current = RowCheck::currentFingerprint(m_db, table, b->dbGeneralTableId);
-            if (!current)
-                return Written::DeletedByOther;
-            if (*current != loaded->fingerprint)
-                return Written::ChangedByOther;
-        }
+        const auto current = RowCheck::currentFingerprint(m_db, *layout, b->dbGeneralTableId);
+        if (!current)
+            return Written::DeletedByOther;
+        if (*current != loaded->fingerprint)
+            return Written::ChangedByOther;
     }
     Statement st;
     QList<QObject*> listed;
@@ -466,12 +472,21 @@ TRecordActions::Written TRecordActions::writeRecord(TdbButton* b, bool overwrite
                 + QStringLiteral(" WHERE id = ") + QString::number(b->dbGeneralTableId),
             st, listed, false);
     }
-    // The row as it now stands is what this form shows: the next save compares with it.
-    const std::optional<QByteArray> written =
-        id >= 0 ? RowCheck::currentFingerprint(m_db, table, id) : std::nullopt;
+    // A form that stays open (a parent record saved for a child) shows the row as it now
+    // stands: its next save compares with that. A form that closes is filled again, or made
+    // a new record, before it can save again, so it remembers nothing.
+    const bool staysOpen = insert && !b->dbDoCloseForm;
+    std::optional<QByteArray> written;
+    if (staysOpen && id >= 0) {
+        if (!layout)
+            layout = std::make_shared<const RowCheck::Layout>(table, d);
+        written = RowCheck::currentFingerprint(m_db, *layout, id);
+    }
     transaction.commit();
     if (written)
-        rememberRow(form, table, static_cast<qint32>(id), *written);
+        rememberRow(form, table, static_cast<qint32>(id), *written, layout);
+    else if (!staysOpen)
+        forgetRow(form, table);
 
     // Pictures are cleared only once their record is written, so a failed save keeps them.
     for (TdbImageDataBase* picture : st.picturesToClear)

@@ -5,32 +5,9 @@
 
 #include <QCryptographicHash>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
-
-// The items of the table's field list, each with whether it is a stored column.
-struct Item {
-    QString table;
-    QString field;
-    bool stored;
-};
-
-std::vector<Item> fieldItems(const QString& table)
-{
-    // GetFieldList gives "[t].[f]" items in catalogue order; the calculated ones are
-    // expressions in the loaded row, not columns.
-    std::vector<Item> items;
-    const QString list = GetFieldList(table);
-    if (list.isEmpty())
-        return items;
-    const QString prefix = u'[' + table + QStringLiteral("].[");
-    for (const QString& text : list.split(u',')) {
-        QString field = text.mid(prefix.size());
-        field.chop(1);
-        items.push_back({table, field, !IsCalcField(table + u'.' + field)});
-    }
-    return items;
-}
 
 void addValue(QCryptographicHash& hash, const SqlValue& value)
 {
@@ -62,39 +39,71 @@ void addValue(QCryptographicHash& hash, const SqlValue& value)
 
 } // namespace
 
-QByteArray RowCheck::fingerprintOfLoaded(const QString& table, const std::vector<SqlValue>& row)
+RowCheck::Layout::Layout(const QString& table, const SqlDialect& d, const QString& fieldList)
+    : m_server(!d.isSqlite())
+{
+    const QString list = fieldList.isNull() ? GetFieldList(table, d) : fieldList;
+    QString columns;
+    if (!list.isEmpty()) {
+        const qsizetype items = list.count(u',') + 1;
+        const QString prefix = table + u'.';
+        const QStringList& calculated = CalcFieldCatalogue();
+        const bool anyCalculated = std::any_of(calculated.begin(), calculated.end(),
+                                               [&](const QString& line) { return line.startsWith(prefix); });
+        if (!anyCalculated) {
+            // The common case: every item is a column, and the list selects them as they are.
+            m_stored.assign(static_cast<size_t>(items), true);
+            columns = list;
+        } else {
+            // The calculated items are expressions in the loaded row, not columns. The items of
+            // SQLite's "[t].[f]" list name the fields.
+            const QString plain = GetFieldList(table);
+            const qsizetype start = table.size() + 4; // "[" + table + "].["
+            for (const QStringView text : QStringView(plain).split(u',')) {
+                const QString field = text.mid(start, text.size() - start - 1).toString();
+                const bool stored = !IsCalcField(prefix + field);
+                m_stored.push_back(stored);
+                if (stored)
+                    columns += d.column(table, field) + u',';
+            }
+            columns.chop(1);
+        }
+    }
+    m_anyStored = !columns.isEmpty();
+    // With no stored column the id alone tells whether the row is still there.
+    if (!m_anyStored)
+        columns = d.name(table) + QStringLiteral(".id");
+    m_query = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + d.name(table)
+              + QStringLiteral(" WHERE ") + d.name(table) + QStringLiteral(".id=");
+}
+
+QString RowCheck::Layout::currentRowQuery(qint64 id) const
+{
+    QString sql = m_query + QString::number(id);
+    if (m_server)
+        sql += QStringLiteral(" FOR UPDATE");
+    return sql;
+}
+
+QByteArray RowCheck::fingerprintOfLoaded(const Layout& layout, const std::vector<SqlValue>& row)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const std::vector<Item> items = fieldItems(table);
-    for (size_t i = 0; i < items.size() && i < row.size(); ++i)
-        if (items[i].stored)
+    for (size_t i = 0; i < layout.m_stored.size() && i < row.size(); ++i)
+        if (layout.m_stored[i])
             addValue(hash, row[i]);
     return hash.result();
 }
 
-std::optional<QByteArray> RowCheck::currentFingerprint(SqlConnection& db, const QString& table,
+std::optional<QByteArray> RowCheck::currentFingerprint(SqlConnection& db, const Layout& layout,
                                                         qint64 id)
 {
-    const SqlDialect& d = db.dialect();
-    QStringList columns;
-    for (const Item& item : fieldItems(table))
-        if (item.stored)
-            columns.append(d.column(item.table, item.field));
-    // With no stored column the id alone tells whether the row is still there.
-    const bool idOnly = columns.isEmpty();
-    if (idOnly)
-        columns.append(d.name(table) + QStringLiteral(".id"));
-    QString sql = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
-                  + d.name(table) + QStringLiteral(" WHERE ") + d.name(table)
-                  + QStringLiteral(".id=") + QString::number(id);
-    if (!d.isSqlite())
-        sql += QStringLiteral(" FOR UPDATE");
-    const QueryResult result = db.query(sql);
-    if (result.isEmpty())
+    // Read straight from the statement: the row is hashed, never kept.
+    SqlStatement row = db.prepare(layout.currentRowQuery(id));
+    if (!row.step())
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!idOnly)
-        for (const SqlValue& value : result.rows.front())
-            addValue(hash, value);
+    if (layout.m_anyStored)
+        for (int c = 0; c < row.columnCount(); ++c)
+            addValue(hash, row.value(c));
     return hash.result();
 }

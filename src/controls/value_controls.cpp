@@ -32,27 +32,51 @@ bool TdbEdit::isLink() const
 }
 
 // Every change sets the whole style, so a bold or coloured font from the form definition
-// does not outlive the first change of the text.
+// does not outlive the first change of the text. Handing the toolkit a font or palette it
+// already has still costs it a full resolve against the parents' (a load sets thirty texts),
+// so what already holds, values and explicit settings alike, is left alone.
 void TdbEdit::applyTextStyle()
 {
     const bool link = isLink();
-    QFont f = font();
-    f.setBold(false);
-    f.setItalic(false);
-    f.setStrikeOut(false);
-    f.setUnderline(link);
-    setFont(f);
+    static const uint fontBits = [] {
+        QFont probe;
+        probe.setBold(false);
+        probe.setItalic(false);
+        probe.setStrikeOut(false);
+        probe.setUnderline(false);
+        return probe.resolveMask();
+    }();
+    const QFont current = font();
+    if (current.bold() || current.italic() || current.strikeOut() || current.underline() != link
+        || (current.resolveMask() & fontBits) != fontBits) {
+        QFont f = current;
+        f.setBold(false);
+        f.setItalic(false);
+        f.setStrikeOut(false);
+        f.setUnderline(link);
+        setFont(f);
+    }
 
-    QPalette p = palette();
     const QPalette system = QApplication::palette();
     const QColor colour = link ? system.color(QPalette::Link) : system.color(QPalette::WindowText);
-    p.setColor(QPalette::Text, colour);
-    setPalette(p);
+    static const quint64 textBits = [] {
+        QPalette probe;
+        probe.setColor(QPalette::Text, Qt::black);
+        return probe.resolveMask();
+    }();
+    const QPalette& own = palette();
+    bool paletteHolds = (own.resolveMask() & textBits) == textBits;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        paletteHolds = paletteHolds && own.color(group, QPalette::Text) == colour;
+    if (!paletteHolds) {
+        QPalette p = own;
+        p.setColor(QPalette::Text, colour);
+        setPalette(p);
+    }
 
-    if (link)
-        setCursor(Qt::PointingHandCursor);
-    else
-        setCursor(Qt::IBeamCursor);
+    const Qt::CursorShape shape = link ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape)
+        setCursor(shape);
 }
 
 void TdbEdit::mouseDoubleClickEvent(QMouseEvent* event)

@@ -187,6 +187,15 @@ TEST(Edit, AnyChangeMakesAFontFromTheFormPlain)
     EXPECT_FALSE(edit.font().bold());
     EXPECT_FALSE(edit.font().italic());
     EXPECT_FALSE(edit.font().underline());
+
+    // A colour given to one state of the window after that goes with the next change too.
+    QPalette red = edit.palette();
+    red.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
+    edit.setPalette(red);
+    edit.setText(QStringLiteral("Smithson"));
+    const QColor plain = QApplication::palette().color(QPalette::WindowText);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(edit.palette().color(group, QPalette::Text), plain) << group;
 }
 
 TEST(Edit, DoubleClickOpensOnlyLinksMaximised)

@@ -42,6 +42,10 @@ const QByteArray FormsXml = R"(<main>
   <TdbEdit Name="edCustomer" dbTable="customers" dbField="name"/>
   <TdbEdit Name="edAgent" dbTable="agents" dbField="name"/>
 </frmSimple>
+<frmLoose>
+  <TdbEdit Name="edNumber" dbTable="orders" dbField="number"/>
+  <TdbEdit Name="edNote"/>
+</frmLoose>
 </main>)";
 } // namespace
 
@@ -126,6 +130,31 @@ TEST_P(RecordLoader, TheQueryJoinsReferencedTablesOnceInAlphabeticalOrder)
     EXPECT_TRUE(shown) << "the order form was never shown";
     EXPECT_TRUE(app.desk.messages.empty()) << app.desk.texts().join("|").toStdString();
     EXPECT_EQ(app.control<TdbButton>("frmMain", "bShow")->dbParentTableId, 15);
+}
+
+// What an edit showed before never outlives a load: a record that is there fills the bound
+// edit and empties the one no column matches; one that is not there empties both.
+TEST_P(RecordLoader, EditsThatGetNoValueAreEmptiedByEveryLoad)
+{
+    RunningApp& app = *running;
+    app.db().execute("INSERT INTO orders (id, number) VALUES (15, 'A-15')");
+    TdbButton show(nullptr);
+    show.dbFormName = "frmLoose";
+    show.dbGeneralTable = "orders";
+    auto* number = app.control<TdbEdit>("frmLoose", "edNumber");
+    auto* note = app.control<TdbEdit>("frmLoose", "edNote");
+    const struct {
+        qint32 id;
+        QString number;
+    } cases[] = {{15, "A-15"}, {99, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        number->setText("left over");
+        note->setText("typed before");
+        app.main->FillForm(c.id, &show);
+        EXPECT_EQ(number->text(), c.number);
+        EXPECT_EQ(note->text(), "");
+    }
 }
 
 TEST_P(RecordLoader, AControlOnATableWithoutAReferenceIsRefusedByTheDatabase)

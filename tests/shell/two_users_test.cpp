@@ -8,18 +8,26 @@
 #include <QProcess>
 
 namespace {
-const QByteArray Tables = "[customers]\n-name=TEXT\n_phone=TEXT\n";
+// The calculated label stands between the stored columns: the check compares only these.
+const QByteArray Tables =
+    "[customers]\n-name=TEXT\n%label=upper(name)\n_phone=TEXT\n[calls]\n>id_customers=\n-note=TEXT\n";
 
 const QByteArray FormsXml = R"(<main>
 <frmMain>
   <TdbStringGrid Name="grid" dbGeneralTable="customers" dbListFields="customers.name"/>
   <TdbButton Name="bEdit" dbActionType="adbShowRecord" dbFormName="frmCustomer" dbResultControl="grid"/>
+  <TdbButton Name="bNew" dbActionType="adbNewRecord" dbFormName="frmCustomer"/>
 </frmMain>
 <frmCustomer>
   <TdbEdit Name="edName" dbTable="customers" dbField="name"/>
   <TdbEdit Name="edPhone" dbTable="customers" dbField="phone"/>
   <TdbButton Name="bSave" dbActionType="adbSaveRecord" dbGeneralTable="customers" dbListControls="edName,edPhone"/>
+  <TdbButton Name="bNewCall" dbActionType="adbNewRecord" dbFormName="frmCall"/>
 </frmCustomer>
+<frmCall>
+  <TdbEdit Name="edNote" dbTable="calls" dbField="note"/>
+  <TdbButton Name="bSaveCall" dbActionType="adbSaveRecord" dbGeneralTable="calls" dbListControls="edNote"/>
+</frmCall>
 </main>)";
 
 const QString Changed = "This record was changed by another user after you opened it.";
@@ -152,6 +160,50 @@ TEST_P(TwoUsers, ARecordDeletedByTheOtherUserIsToldAndWhatWasTypedStays)
         "This record was deleted by another user after you opened it."));
     EXPECT_EQ(app->rows("SELECT count(*) FROM customers"), (QList<QStringList>{{"0"}}));
     EXPECT_EQ(updates(), 0);
+}
+
+// A new customer is saved by itself when the user starts a call for it, and its form stays
+// open: the next save of that form compares with the row as that save wrote it.
+TEST_P(TwoUsers, AFormKeptOpenByItsParentSaveComparesWithTheRowItWrote)
+{
+    for (const bool otherUserEdits : {false, true}) {
+        SCOPED_TRACE(otherUserEdits ? "the other user edits the new customer" : "no one else");
+        app->desk.messages.clear();
+        app->desk.choices = {"Cancel"};
+        app->onModal("frmCall", [](TForm* form) { form->closeForm(); });
+        const QString typedName = otherUserEdits ? "Dora" : "Carl";
+        qint32 id = -1;
+        app->onModal("frmCustomer", [&](TForm* form) {
+            edit("edName")->setText(typedName);
+            app->click("frmCustomer", "bNewCall"); // the customer is inserted first
+            id = app->control<TdbButton>("frmCustomer", "bSave")->dbGeneralTableId;
+            ASSERT_GE(id, 0);
+            ASSERT_TRUE(form->isVisible());
+            if (otherUserEdits) {
+                EXPECT_EQ(secondUser({"edit", "customers", QString::number(id), "frmCustomer", "edName",
+                                      "Bob", "bSave"}),
+                          QStringList{"done"});
+            }
+            edit("edPhone")->setText("555");
+            app->click("frmCustomer", "bSave");
+            if (form->isVisible())
+                form->closeForm();
+        });
+        app->statements.clear();
+        app->click("frmMain", "bNew");
+        if (otherUserEdits) {
+            ASSERT_EQ(app->desk.messages.size(), 1u) << app->desk.texts().join('|').toStdString();
+            EXPECT_TRUE(app->desk.messages[0].text.startsWith(Changed));
+            EXPECT_EQ(updates(), 0);
+            EXPECT_EQ(app->rows("SELECT name, phone FROM customers WHERE id = " + QString::number(id)),
+                      (QList<QStringList>{{"Bob", "<null>"}}));
+        } else {
+            EXPECT_TRUE(app->desk.messages.empty()) << app->desk.texts().join('|').toStdString();
+            EXPECT_EQ(updates(), 1);
+            EXPECT_EQ(app->rows("SELECT name, phone FROM customers WHERE id = " + QString::number(id)),
+                      (QList<QStringList>{{"Carl", "555"}}));
+        }
+    }
 }
 
 VARNEL_ON_BOTH_BACKENDS(TwoUsers);
