@@ -44,18 +44,20 @@ constexpr int FormsOfOneKind = 20;
 
 int formCount(int onlyKind) { return onlyKind < 0 ? FormCount : FormsOfOneKind; }
 
-// One leaf control: its forms.xml element and the Qt widget class the .ui uses for it.
+// One leaf control: its forms.xml element and the Qt widget class the .ui uses for it, with
+// what the user sees of it written into both: the same captions.
 struct LeafKind {
     const char* element;
     const char* widgetClass;
     const char* extra; // further forms.xml attributes
+    const char* uiText = nullptr; // the .ui widget's text, the caption the forms.xml element gives
 };
 
 const LeafKind Leaves[] = {
     {"TdbEdit", "QLineEdit", R"( dbTable="orders" dbField="title" dbFilter="(=")"},
     {"TdbEditCount", "QLineEdit", R"( dbTable="orders" dbBeginValue="100")"},
     {"TdbMemo", "QPlainTextEdit", R"( dbTable="orders" dbField="note")"},
-    {"TdbCheckBox", "QCheckBox", R"( Caption="Paid" dbTable="orders" dbField="paid")"},
+    {"TdbCheckBox", "QCheckBox", R"( Caption="Paid" dbTable="orders" dbField="paid")", "Paid"},
     {"TdbDateTimePicker", "QDateTimeEdit", R"( dbTable="orders" dbField="day" Kind="dtkDate")"},
     {"TdbMonthCalendar", "QCalendarWidget", R"( dbTable="orders" dbField="day")"},
     {"TdbComboBox", "QComboBox", R"( dbForeignKey="orders.id_customers" dbField="name")"},
@@ -63,8 +65,8 @@ const LeafKind Leaves[] = {
     {"TdbImage", "QLabel", R"( dbFileName="logo.png" Stretch="True")"},
     {"TdbImageDataBase", "QLabel", R"( dbTable="people" dbField="photo")"},
     {"TdbFileToDatabase", "QLineEdit", R"( dbTable="people" dbField="scan")"},
-    {"TdbLabel", "QLabel", R"( Caption="Customer")"},
-    {"TdbButton", "QPushButton", R"( Caption="Save" dbActionType="adbSaveRecord" dbIconName="Save")"},
+    {"TdbLabel", "QLabel", R"( Caption="Customer")", "Customer"},
+    {"TdbButton", "QPushButton", R"( Caption="Save" dbActionType="adbSaveRecord" dbIconName="Save")", "Save"},
 };
 constexpr int LeafKindCount = sizeof(Leaves) / sizeof(Leaves[0]);
 
@@ -86,6 +88,7 @@ public:
         uiGeometry(QRect(0, 0, 640, 480));
         m_ui += QStringLiteral("<property name=\"windowTitle\"><string>Form %1</string></property>\n").arg(f);
         m_count = 0;
+        m_tabStops.clear();
 
         if (m_onlyKind < 0) {
             container("TdbPanel", "QFrame", QRect(8, 8, 300, 200), 8);
@@ -96,7 +99,8 @@ public:
             leaf(QRect(420 + (m_count % 3) * 70, 216 + (m_count % 9) * 26, 64, 22));
 
         m_xml += QStringLiteral("</%1>\n").arg(m_formName);
-        m_ui += QStringLiteral("</widget>\n</ui>\n");
+        // The controls' tab order, as the forms.xml's TabOrder values give it.
+        m_ui += QStringLiteral("</widget>\n<tabstops>\n") + m_tabStops + QStringLiteral("</tabstops>\n</ui>\n");
         m_uiForms.append(m_ui.toUtf8());
     }
 
@@ -140,7 +144,10 @@ private:
                      .arg(QLatin1String(kind.extra));
         m_ui += QStringLiteral("<widget class=\"%1\" name=\"%2\">\n").arg(QLatin1String(kind.widgetClass), name);
         uiGeometry(r);
+        if (kind.uiText)
+            m_ui += QStringLiteral("<property name=\"text\"><string>%1</string></property>\n").arg(QLatin1String(kind.uiText));
         m_ui += QStringLiteral("</widget>\n");
+        m_tabStops += QStringLiteral("<tabstop>%1</tabstop>\n").arg(name);
     }
 
     void container(const char* element, const char* widgetClass, const QRect& r, int children)
@@ -150,6 +157,8 @@ private:
                      .arg(QLatin1String(element), name, xmlBounds(r));
         m_ui += QStringLiteral("<widget class=\"%1\" name=\"%2\">\n").arg(QLatin1String(widgetClass), name);
         uiGeometry(r);
+        if (QByteArrayView(widgetClass) == "QGroupBox")
+            m_ui += QStringLiteral("<property name=\"title\"><string>Box</string></property>\n");
         for (int i = 0; i < children; ++i)
             leaf(QRect(8 + (i % 2) * 140, 20 + (i / 2) * 40, 130, 22));
         m_xml += QStringLiteral("</%1>\n").arg(QLatin1String(element));
@@ -183,6 +192,7 @@ private:
     QString m_xml;
     QString m_ui;
     QString m_formName;
+    QString m_tabStops;
     QList<QByteArray> m_uiForms;
     int m_count = 0;
     int m_leaf = 0;

@@ -1,5 +1,6 @@
 // The record grid against the raw SQLite floor: the same SELECT that dbExecute issues, once
-// stepped with every column read as text, once filled into a grid. Reports time, the ratio of
+// stepped with every column read as text, once filled into a grid; beside them the floor that also
+// copies every row's texts into memory, the least any grid that holds its rows must do. Reports time, the ratio of
 // the two, and the grid's memory per row against the raw text bytes per row, at 100,000 and
 // 1,000,000 rows, plus the cost of scrolling the filled grid.
 //
@@ -11,6 +12,7 @@
 // from SQLite and against raw libpq stepping the same statement in single-row mode, all in
 // wall-clock time (the server works in a process of its own), with the grid's memory per row
 // on each back end. --no-server leaves this part out; --server-only runs it alone.
+// --rows N [--repeats R] measures the SQLite fill at N rows alone, R times (for a profiler).
 #include "catalogue/catalogue.h"
 #include "catalogue/schema.h"
 #include "controls/record_grid.h"
@@ -29,6 +31,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <ctime>
 #include <libpq-fe.h>
 #include <malloc.h>
@@ -115,9 +120,14 @@ struct Floor {
     qint64 textBytes = 0;
 };
 
-// Prepare, step, and read every column as text.
-Floor rawFloor(sqlite3* db, const QByteArray& sql)
+// Prepare, step, and read every column as text; with keep, also copy each row's texts into
+// blocks of memory and note where each row begins, the least a grid must do to hold the rows.
+Floor rawFloor(sqlite3* db, const QByteArray& sql, bool keep = false)
 {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    constexpr size_t BlockSize = size_t(1) << 20;
+    size_t used = BlockSize;
+    std::vector<const char*> starts;
     Floor result;
     const double start = cpuSeconds();
     sqlite3_stmt* statement = nullptr;
@@ -126,12 +136,28 @@ Floor rawFloor(sqlite3* db, const QByteArray& sql)
     unsigned checksum = 0;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        char row[1024];
+        size_t rowLength = 0;
         for (int c = 0; c < columns; ++c) {
             const unsigned char* text = sqlite3_column_text(statement, c);
             const int length = sqlite3_column_bytes(statement, c);
             result.textBytes += length;
             if (text && length > 0)
                 checksum += text[0];
+            if (keep && rowLength + size_t(length) < sizeof row) {
+                std::memcpy(row + rowLength, text, size_t(length));
+                rowLength += size_t(length);
+                row[rowLength++] = '\xFF';
+            }
+        }
+        if (keep) {
+            if (used + rowLength > BlockSize) {
+                blocks.emplace_back(new char[BlockSize]);
+                used = 0;
+            }
+            std::memcpy(blocks.back().get() + used, row, rowLength);
+            starts.push_back(blocks.back().get() + used);
+            used += rowLength;
         }
         ++result.rows;
     }
@@ -152,12 +178,23 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-double fillSeconds(TdbStringGridEx& grid)
+// A fill as the user sees it: the search into the grid and the paint of its first rows. The
+// two parts are also kept apart, the best of each.
+struct FillParts {
+    double search = 1e9;
+    double paint = 1e9;
+};
+
+double fillSeconds(TdbStringGridEx& grid, FillParts& parts)
 {
     const double start = cpuSeconds();
     grid.dbExecute();
+    const double searched = cpuSeconds();
     QApplication::processEvents();
-    return cpuSeconds() - start;
+    const double end = cpuSeconds();
+    parts.search = std::min(parts.search, searched - start);
+    parts.paint = std::min(parts.paint, end - searched);
+    return end - start;
 }
 
 // Mean time of moving to a random place in the grid and painting what is visible.
@@ -222,18 +259,21 @@ void measure(SqlConnection& connection, int rows, int repeats)
     sqlite3* locked = nullptr;
     sqlite3_open_v2(connection.path().toUtf8().constData(), &locked, SQLITE_OPEN_READONLY, nullptr);
     double bestLocked = 1e9;
+    double bestKept = 1e9;
     double bestFloor = 1e9;
     double bestFirst = 1e9;
     double bestRefill = 1e9;
+    FillParts firstParts, refillParts;
     Floor floor;
     for (int i = 0; i < repeats; ++i) {
         floor = rawFloor(raw, sql.toUtf8());
         bestFloor = std::min(bestFloor, floor.seconds);
         bestLocked = std::min(bestLocked, rawFloor(locked, sql.toUtf8()).seconds);
+        bestKept = std::min(bestKept, rawFloor(raw, sql.toUtf8(), true).seconds);
         TdbStringGridEx fresh(nullptr);
         prepareGrid(fresh, connection, rows);
-        bestFirst = std::min(bestFirst, fillSeconds(fresh));
-        bestRefill = std::min(bestRefill, fillSeconds(fresh));
+        bestFirst = std::min(bestFirst, fillSeconds(fresh, firstParts));
+        bestRefill = std::min(bestRefill, fillSeconds(fresh, refillParts));
     }
 
     sqlite3_close(raw);
@@ -258,10 +298,12 @@ void measure(SqlConnection& connection, int rows, int repeats)
                 bestFloor * 1e3, repeats);
     std::printf("  the same with the mutex    %8.1f ms   (fills to it: new %.2f, refill %.2f)\n",
                 bestLocked * 1e3, bestFirst / bestLocked, bestRefill / bestLocked);
-    std::printf("  dbExecute, new grid        %8.1f ms   ratio %.2f (target <= %.2f)\n",
-                bestFirst * 1e3, bestFirst / bestFloor, FillTarget);
-    std::printf("  dbExecute, refill          %8.1f ms   ratio %.2f (target <= %.2f)\n",
-                bestRefill * 1e3, bestRefill / bestFloor, FillTarget);
+    std::printf("  the floor keeping the texts%8.1f ms   (copied into blocks with row starts; fills to it: new %.2f, refill %.2f)\n",
+                bestKept * 1e3, bestFirst / bestKept, bestRefill / bestKept);
+    std::printf("  dbExecute, new grid        %8.1f ms   ratio %.2f (target <= %.2f); search %.1f, first paint %.1f\n",
+                bestFirst * 1e3, bestFirst / bestFloor, FillTarget, firstParts.search * 1e3, firstParts.paint * 1e3);
+    std::printf("  dbExecute, refill          %8.1f ms   ratio %.2f (target <= %.2f); search %.1f, first paint %.1f\n",
+                bestRefill * 1e3, bestRefill / bestFloor, FillTarget, refillParts.search * 1e3, refillParts.paint * 1e3);
     std::printf("  raw text bytes per row     %8.1f\n", rawPerRow);
     std::printf("  grid bytes per row         %8.1f   (cells and ids; + %.0f in the view's row"
                 " header = %.1f; target <= %.1f)\n",
@@ -425,6 +467,16 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     const bool withServer = !arguments.removeAll(QStringLiteral("--no-server"));
     const bool serverOnly = arguments.removeAll(QStringLiteral("--server-only")) > 0;
+    // --rows N: the SQLite part at N rows only, --repeats R times (for a profiler's run).
+    int onlyRows = 0, repeats = 0;
+    for (const auto& [option, value] : {std::pair{QStringLiteral("--rows"), &onlyRows},
+                                        std::pair{QStringLiteral("--repeats"), &repeats}}) {
+        const qsizetype at = arguments.indexOf(option);
+        if (at > 0 && at + 1 < arguments.size()) {
+            *value = arguments.at(at + 1).toInt();
+            arguments.remove(at, 2);
+        }
+    }
     const QString folder = arguments.size() > 1 ? arguments.at(1) : temp.path();
     QDir().mkpath(folder);
     setExeFolder(folder);
@@ -446,9 +498,11 @@ int main(int argc, char** argv)
         std::printf("made %d rows in %.1f s\n", TotalRows, timer.elapsed() / 1e3);
     }
 
-    if (!serverOnly) {
-        measure(connection, 100000, 15);
-        measure(connection, TotalRows, 5);
+    if (!serverOnly && onlyRows > 0) {
+        measure(connection, std::min(onlyRows, TotalRows), std::max(repeats, 1));
+    } else if (!serverOnly) {
+        measure(connection, 100000, repeats > 0 ? repeats : 15);
+        measure(connection, TotalRows, repeats > 0 ? repeats : 5);
     }
     if (withServer)
         measureServer(connection, folder, 5);

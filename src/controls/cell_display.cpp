@@ -223,19 +223,35 @@ bool hasNonAsciiByte(const char* bytes, int length)
 
 void appendDecimal(qint64 value, ByteBuffer& out)
 {
+    // Two digits at a time from a table, in unsigned arithmetic (which also holds the lowest
+    // number's magnitude), and in 32 bits once the rest fits: a grid writes millions of them.
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
     char digits[24];
-    int n = 0;
-    // Counted in the negative range, which also holds the lowest number.
-    qint64 v = value < 0 ? value : -value;
-    do {
-        digits[n++] = static_cast<char>('0' - v % 10);
-        v /= 10;
-    } while (v != 0);
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    quint64 wide = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    while (wide > 0xFFFFFFFFu) {
+        p -= 2;
+        std::memcpy(p, Pairs + 2 * (wide % 100), 2);
+        wide /= 100;
+    }
+    auto v = static_cast<quint32>(wide);
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, Pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, Pairs + 2 * v, 2);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
     if (value < 0)
-        digits[n++] = '-';
-    char* to = out.extend(static_cast<size_t>(n));
-    while (n > 0)
-        *to++ = digits[--n];
+        *--p = '-';
+    appendBytes(out, p, static_cast<size_t>(end - p));
 }
 
 // ---- DateTextFormatter ----
@@ -587,10 +603,25 @@ std::shared_ptr<const DateTextFormatter> formatterFor(CellDisplay::Kind kind)
     default:
         return nullptr;
     }
-    return std::make_shared<const DateTextFormatter>(
-        pattern, [exactPattern](const QString& stored) {
-            return FormatDateTimeText(stored, exactPattern);
-        });
+    // One formatter per kind serves every grid and every fill for as long as the regional
+    // settings stay, so the texts it remembers outlive a search: a refilled grid finds its
+    // days written already. The exact conversion depends on the locale only through the
+    // pattern and the locale's own names, both part of the key.
+    struct Shared {
+        QString key;
+        std::shared_ptr<const DateTextFormatter> formatter;
+    };
+    static Shared shared[3];
+    Shared& entry = shared[kind - CellDisplay::Date];
+    const QString key = locale.name() + u'\n' + pattern + u'\n' + exactPattern;
+    if (!entry.formatter || entry.key != key) {
+        entry.key = key;
+        entry.formatter = std::make_shared<const DateTextFormatter>(
+            pattern, [exactPattern](const QString& stored) {
+                return FormatDateTimeText(stored, exactPattern);
+            });
+    }
+    return entry.formatter;
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1086,6 +1087,22 @@ TEST(CellDisplay, RepeatedDatesComeOutAsTheFirstTime)
                 ASSERT_EQ(display.display(s), FormatDateTimeText(s, pattern)) << pass << " " << s.toStdString();
             }
         }
+    }
+}
+
+// Integers read as numbers are written as SQLite writes them as text.
+TEST(CellDisplay, IntegersAreWrittenAsTheirDecimalText)
+{
+    const CellDisplay numbers = CellDisplay::forType(QStringLiteral("INTEGER"));
+    ASSERT_TRUE(numbers.readsIntegers());
+    for (const qint64 value : {qint64(0), qint64(7), qint64(-7), qint64(10), qint64(99), qint64(100), qint64(-100),
+                               qint64(4294967295LL), qint64(4294967296LL), qint64(-4294967296LL),
+                               qint64(1234567890123456789LL), std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min()}) {
+        ByteBuffer out;
+        out.append("x", 1); // written after what is there
+        numbers.appendInteger(value, out);
+        EXPECT_EQ(QByteArray(out.data(), qsizetype(out.size())), "x" + QByteArray::number(value)) << value;
     }
 }
 
