@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -229,4 +230,52 @@ TEST(RtfExport, ShapesKeepWhatDiffersFromAReadersDefaults)
     // The shapes stack in the page's order.
     for (int i = 0; i < s.size(); ++i)
         EXPECT_TRUE(s[i].contains(place + QByteArray::number(i) + "{")) << s[i].constData();
+}
+
+// A text box reaches past its text by the insets a reader gives it anyway; at the paper's top
+// and bottom edges that would take it off the paper, and LibreOffice moves such a drawing back
+// onto the paper, text and all. There the box keeps to its place and says its insets, so each
+// text stands as far below its box's top as in the middle of the page.
+TEST(RtfExport, TextsAtThePapersEdgesStayInPlace)
+{
+    const float tops[] = {0, 140, 291};
+    Page page;
+    for (const float y : tops) {
+        PageBox box;
+        box.x = 20;
+        box.y = y;
+        box.width = 60;
+        box.height = 6;
+        page.setText(box, QStringLiteral("Edge%1").arg(int(y)));
+        page.boxes.push_back(box);
+    }
+    const auto out = exportPage(std::move(page), std::vector<BoxStyle>(1));
+    const QByteArrayList s = shapes(out->rtf);
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_TRUE(s[0].contains("\\shptop0\\") && s[0].contains("{\\sp{\\sn dyTextTop}{\\sv 9000}}")) << s[0].constData();
+    EXPECT_FALSE(s[1].contains("dyText")) << s[1].constData();
+    EXPECT_TRUE(s[2].contains("\\shpbottom16838\\") && s[2].contains("{\\sp{\\sn dyTextBottom}{\\sv 0}}")) << s[2].constData();
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or poppler (pdftotext) is not installed; the conversion check did not run";
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/varnel-lo-XXXXXX"));
+    QProcess lo;
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                       QStringLiteral("pdf"), QStringLiteral("--outdir"), out->dir.path(), out->path});
+    ASSERT_TRUE(lo.waitForFinished(240000));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), out->dir.filePath(QStringLiteral("texts.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    std::vector<double> below; // each word's top below its box's top, in millimetres
+    for (const float y : tops) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>Edge%1<").arg(int(y))).match(words);
+        ASSERT_TRUE(m.hasMatch()) << words.toStdString();
+        below.push_back(m.captured(1).toDouble() * 25.4 / 72 - y);
+    }
+    EXPECT_NEAR(below[0], below[1], 0.2);
+    EXPECT_NEAR(below[2], below[1], 0.2);
 }

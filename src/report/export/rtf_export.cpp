@@ -268,14 +268,21 @@ private:
     {
         const TextFrame f = textFrame(page, b, t);
         // The text starts where the page has it: in from the sides by the box's padding, below the
-        // top by its padding and alignment. The text box reaches above that by the inset a reader
-        // gives a text box anyway, so that the top and bottom insets need not be written; the side
-        // insets must be, as not every reader takes the default there.
+        // top by its padding and alignment. The text box reaches above that and below the box by
+        // the insets a reader gives a text box anyway, so that they need not be written; but a
+        // reader moves a drawing that leaves the paper back onto it, so at the paper's top or
+        // bottom edge the box keeps to its place and says its insets. The side insets are always
+        // said: not every reader takes the default there.
         const double y0 = f.rect.y() + f.top - defaultInsetY, y1 = f.rect.bottom() + defaultInsetY;
-        beginShape(202, f.rect.x(), y0, f.rect.right(), y1);
+        const bool onPaper = y0 >= 0 && y1 <= double(page.height);
+        beginShape(202, f.rect.x(), onPaper ? y0 : f.rect.y(), f.rect.right(), onPaper ? y1 : f.rect.bottom());
         m_shapes << "{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}";
         property("dxTextLeft", textInsetX);
         property("dxTextRight", textInsetX);
+        if (!onPaper) {
+            property("dyTextTop", emu(f.top));
+            property("dyTextBottom", 0);
+        }
         m_shapes << paragraphStart(b.style);
         m_shapes.text(f.text);
         m_shapes << "\\par}";
