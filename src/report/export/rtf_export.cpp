@@ -7,10 +7,12 @@
 #include "report/export/export_file.h"
 #include "report/export/text_frame.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,7 +128,8 @@ public:
                     colours << "\\red" << c.red() << "\\green" << c.green() << "\\blue" << c.blue() << ';';
                 }
         }
-        m_paragraphs.resize(doc.styles().size());
+        m_charFormats.resize(doc.styles().size());
+        m_metrics.resize(doc.styles().size());
         const QSizeF first = doc.pageCount() ? doc.pageSize(0) : QSizeF(210, 297);
         RtfText head;
         head << "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n" << fonts.bytes() << "}\n" << colours.bytes() << "}\n{\\info{\\title ";
@@ -148,6 +151,7 @@ public:
         m_shapes.clear();
         for (const PageBox& b : page->boxes)
             box(*page, b);
+        flushRow(*page);
         // The frames and shapes hang on this paragraph; it is kept too small to push anything
         // to a new page.
         m_out << "\\pard\\plain\\fs2\\sl-20\\slmult0 ";
@@ -168,17 +172,16 @@ private:
 
     int colour(const QColor& c) const { return c.isValid() ? m_colours.value(c.rgb(), 0) : 0; }
 
-    // The start of a text's paragraph in a style, up to its first letter: made once a style.
-    // Everything a reader would take anyway (aligned left, the first font, no colour) is left out.
-    const std::string& paragraphStart(quint32 styleIndex)
+    // A text's letters in a style, from the defaults: made once a style. Everything a reader
+    // would take anyway (the first font, no colour) is left out.
+    const std::string& charFormat(quint32 styleIndex)
     {
-        std::string& start = m_paragraphs[styleIndex];
-        if (!start.empty())
-            return start;
+        std::string& format = m_charFormats[styleIndex];
+        if (!format.empty())
+            return format;
         const TextStyle& t = m_doc.style(styleIndex).text;
-        static const char* align[] = {"", "\\qc", "\\qr", ""};
         RtfText p;
-        p << "{\\shptxt \\pard\\plain" << align[int(t.hAlign)];
+        p << "\\plain";
         if (const int font = m_fonts.value(t.font.family, 0))
             p << "\\f" << font;
         p << "\\fs" << std::max<qint64>(2, std::llround(t.font.size * 2));
@@ -190,9 +193,19 @@ private:
             p << "\\i";
         if (t.font.underline)
             p << "\\ul";
-        p << ' ';
-        start = p.bytes();
-        return start;
+        format = p.bytes();
+        return format;
+    }
+
+    std::string_view paragraphAlign(quint32 styleIndex) const
+    {
+        switch (m_doc.style(styleIndex).text.hAlign) {
+        case HAlign::Center: return "\\qc";
+        case HAlign::Right: return "\\qr";
+        case HAlign::Left:
+        case HAlign::Justify: break;
+        }
+        return {};
     }
 
     // A paragraph in a frame of its own at its place on the page, text flowing through it.
@@ -264,35 +277,145 @@ private:
         endShape();
     }
 
-    void text(const Page& page, const PageBox& b, const TextStyle& t)
+    // A clear text box from left to right across the rows of the frame, its text starting where
+    // the page has it: below the top by the frame's padding and alignment, in from the sides by
+    // the inset given. The text box reaches above that and below the box by the insets a reader
+    // gives a text box anyway, so that they need not be written; but a reader moves a drawing
+    // that leaves the paper back onto it, so at the paper's top or bottom edge the box keeps to
+    // its place and says its insets. The side insets are always said: not every reader takes the
+    // default there. The paragraph follows; endShape() closes it.
+    void beginTextBox(const Page& page, double left, double right, const TextFrame& f, qint64 sideInset)
     {
-        const TextFrame f = textFrame(page, b, t);
-        // The text starts where the page has it: in from the sides by the box's padding, below the
-        // top by its padding and alignment. The text box reaches above that and below the box by
-        // the insets a reader gives a text box anyway, so that they need not be written; but a
-        // reader moves a drawing that leaves the paper back onto it, so at the paper's top or
-        // bottom edge the box keeps to its place and says its insets. The side insets are always
-        // said: not every reader takes the default there.
         const double y0 = f.rect.y() + f.top - defaultInsetY, y1 = f.rect.bottom() + defaultInsetY;
         const bool onPaper = y0 >= 0 && y1 <= double(page.height);
-        beginShape(202, f.rect.x(), onPaper ? y0 : f.rect.y(), f.rect.right(), onPaper ? y1 : f.rect.bottom());
+        beginShape(202, left, onPaper ? y0 : f.rect.y(), right, onPaper ? y1 : f.rect.bottom());
         m_shapes << "{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}";
-        property("dxTextLeft", textInsetX);
-        property("dxTextRight", textInsetX);
+        property("dxTextLeft", sideInset);
+        property("dxTextRight", sideInset);
         if (!onPaper) {
             property("dyTextTop", emu(f.top));
             property("dyTextBottom", 0);
         }
-        m_shapes << paragraphStart(b.style);
+    }
+
+    // A text alone in its text box, aligned in it as on the page.
+    void text(const Page& page, const PageBox& b, const TextFrame& f)
+    {
+        beginTextBox(page, f.rect.x(), f.rect.right(), f, textInsetX);
+        m_shapes << "{\\shptxt \\pard" << paragraphAlign(b.style) << charFormat(b.style) << ' ';
         m_shapes.text(f.text);
         m_shapes << "\\par}";
         endShape();
+    }
+
+    // The texts of a row in one text box, one line, each at its tab stop: where the page starts
+    // a text aligned left, ends one aligned right, centres a centred one.
+    void textRow(const Page& page)
+    {
+        double left = m_row.front().frame.rect.left(), right = m_row.front().frame.rect.right();
+        for (const RowText& r : m_row) {
+            left = std::min(left, r.frame.rect.left());
+            right = std::max(right, r.frame.rect.right());
+        }
+        beginTextBox(page, left, right, m_row.front().frame, 0);
+        m_shapes << "{\\shptxt \\pard";
+        for (const RowText& r : m_row) {
+            const HAlign align = m_doc.style(r.box->style).text.hAlign;
+            m_shapes << (align == HAlign::Right ? "\\tqr" : align == HAlign::Center ? "\\tqc" : "") << "\\tx" << twips(r.anchor - left);
+        }
+        const quint32 first = m_row.front().box->style;
+        m_shapes << charFormat(first);
+        for (const RowText& r : m_row) {
+            if (r.box->style == first) {
+                m_shapes << "\\tab ";
+                m_shapes.text(r.frame.text);
+            } else {
+                m_shapes << "\\tab{" << charFormat(r.box->style) << ' ';
+                m_shapes.text(r.frame.text);
+                m_shapes << '}';
+            }
+        }
+        m_shapes << "\\par}";
+        endShape();
+    }
+
+    // Texts wait here for the next of their row; any other drawing, or a text that cannot join
+    // them, writes them first, so that the page's order of drawing stays.
+    void flushRow(const Page& page)
+    {
+        if (m_row.size() == 1)
+            text(page, *m_row.front().box, m_row.front().frame);
+        else if (!m_row.empty())
+            textRow(page);
+        m_row.clear();
+    }
+
+    // A text of one line with nothing drawn under it can share a text box with the texts beside
+    // it on its row: same top, height, font and size, each ending well before the next begins
+    // however much wider a reader's font runs than ours, so that no text passes the next tab stop.
+    void plainText(const Page& page, const PageBox& b, const TextStyle& t)
+    {
+        TextFrame f = textFrame(page, b, t);
+        if (f.text.contains(u'\n')) {
+            flushRow(page);
+            text(page, b, f);
+            return;
+        }
+        RowText r{&b, std::move(f), 0, 0, 0};
+        const double ours = metrics(b.style).horizontalAdvance(r.frame.text) / reportUnitsPerMm;
+        const double width = ours * 1.15 + 0.5;
+        switch (t.hAlign) {
+        case HAlign::Right:
+            r.anchor = b.x + b.width - textPaddingX;
+            r.start = r.anchor - width;
+            r.end = r.anchor;
+            break;
+        case HAlign::Center:
+            r.anchor = b.x + b.width / 2.0;
+            r.start = r.anchor - width / 2;
+            r.end = r.anchor + width / 2;
+            break;
+        case HAlign::Left:
+        case HAlign::Justify:
+            r.anchor = b.x + textPaddingX;
+            r.start = r.anchor;
+            r.end = r.anchor + width;
+            break;
+        }
+        if (!m_row.empty()) {
+            const RowText& last = m_row.back();
+            const TextStyle& lastStyle = m_doc.style(last.box->style).text;
+            const bool joins = last.box->y == b.y && last.box->height == b.height && last.frame.top == r.frame.top
+                               && lastStyle.font.family == t.font.family && lastStyle.font.size == t.font.size
+                               && last.end + 0.3 <= r.start;
+            if (!joins)
+                flushRow(page);
+        }
+        // A text that might not fit its own frame is written alone, where its frame is the limit.
+        const bool fits = r.start >= r.frame.rect.left() && r.end <= r.frame.rect.right();
+        m_row.push_back(std::move(r));
+        if (!fits)
+            flushRow(page);
+    }
+
+    const QFontMetricsF& metrics(quint32 styleIndex)
+    {
+        std::unique_ptr<QFontMetricsF>& m = m_metrics[styleIndex];
+        if (!m)
+            m = std::make_unique<QFontMetricsF>(reportFont(m_doc.style(styleIndex).text.font));
+        return *m;
     }
 
     void box(const Page& page, const PageBox& b)
     {
         const BoxStyle& style = m_doc.style(b.style);
         const TextStyle& t = style.text;
+        if (b.kind == PageBox::Kind::Text && b.length > 0 && !t.background.isValid() && t.top.width <= 0 && t.bottom.width <= 0
+            && t.left.width <= 0 && t.right.width <= 0) {
+            plainText(page, b, t);
+            return;
+        }
+        flushRow(page);
         switch (b.kind) {
         case PageBox::Kind::Text:
             // Fill and frame sides are drawings under the text, the full size of the box.
@@ -307,7 +430,7 @@ private:
             if (t.right.width > 0)
                 line(b.x + b.width, b.y, 0, b.height, t.right);
             if (b.length > 0)
-                text(page, b, t);
+                text(page, b, textFrame(page, b, t));
             break;
         case PageBox::Kind::Line: {
             const FrameSide pen{style.lineWidth, style.lineColor};
@@ -355,7 +478,16 @@ private:
     ExportFile& m_file;
     QHash<QString, int> m_fonts;
     QHash<QRgb, int> m_colours;
-    std::vector<std::string> m_paragraphs; // by style, made when first used
+    std::vector<std::string> m_charFormats;                 // by style, made when first used
+    std::vector<std::unique_ptr<QFontMetricsF>> m_metrics; // by style, made when first used
+    // The texts of a row waiting to share a text box: each with where it may reach, in
+    // millimetres, and its tab stop.
+    struct RowText {
+        const PageBox* box;
+        TextFrame frame;
+        double start, end, anchor;
+    };
+    std::vector<RowText> m_row;
     RtfText m_out;    // the page's section and its framed pictures
     RtfText m_shapes; // the page's drawings, laid on its last paragraph
     int m_shapeCount = 0;
