@@ -279,3 +279,73 @@ TEST(RtfExport, TextsAtThePapersEdgesStayInPlace)
     EXPECT_NEAR(below[0], below[1], 0.2);
     EXPECT_NEAR(below[2], below[1], 0.2);
 }
+
+// The texts of a row share one text box, each at a tab stop of its alignment, in its own style;
+// a text that could run into the next keeps a box of its own. Whichever way, LibreOffice shows
+// each where the page has it: a text aligned left starting at its box's padding, one aligned
+// right ending there, a centred one about its box's middle.
+TEST(RtfExport, TextsOfARowStandWhereThePageHasThem)
+{
+    std::vector<BoxStyle> styles(3);
+    styles[1].text.hAlign = HAlign::Right;
+    styles[2].text.hAlign = HAlign::Center;
+    styles[2].text.font.bold = true;
+    struct Text {
+        float x, width;
+        quint32 style;
+        const char* text;
+    };
+    const Text row[] = {
+        {10, 30, 0, "Left"},
+        {45, 30, 1, "Right"},
+        {80, 30, 2, "Middle"},
+        {115, 20, 0, "Wide-wide"}, // nearly as wide as its box: the next starts a box of its own
+        {136, 40, 0, "Next"},
+        {180, 20, 0, "Last"},
+    };
+    Page page;
+    for (const Text& t : row) {
+        PageBox box;
+        box.x = t.x;
+        box.y = 20;
+        box.width = t.width;
+        box.height = 6;
+        box.style = t.style;
+        page.setText(box, QString::fromLatin1(t.text));
+        page.boxes.push_back(box);
+    }
+    const auto out = exportPage(std::move(page), styles);
+    const QByteArrayList s = shapes(out->rtf);
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_TRUE(out->rtf.contains("\\tqr\\tx")) << out->rtf.constData();
+    EXPECT_TRUE(out->rtf.contains("\\tqc\\tx")) << out->rtf.constData();
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) or poppler (pdftotext) is not installed; the conversion check did not run";
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/varnel-lo-XXXXXX"));
+    QProcess lo;
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                       QStringLiteral("pdf"), QStringLiteral("--outdir"), out->dir.path(), out->path});
+    ASSERT_TRUE(lo.waitForFinished(240000));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), out->dir.filePath(QStringLiteral("texts.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    const double pad = 0.5, mmPerPoint = 25.4 / 72;
+    for (const Text& t : row) {
+        SCOPED_TRACE(t.text);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>%1<").arg(QLatin1String(t.text)))
+                .match(words);
+        ASSERT_TRUE(m.hasMatch()) << words.toStdString();
+        const double left = m.captured(1).toDouble() * mmPerPoint, right = m.captured(3).toDouble() * mmPerPoint;
+        switch (styles[t.style].text.hAlign) {
+        case HAlign::Right: EXPECT_NEAR(right, t.x + t.width - pad, 0.3); break;
+        case HAlign::Center: EXPECT_NEAR((left + right) / 2, t.x + t.width / 2, 0.3); break;
+        default: EXPECT_NEAR(left, t.x + pad, 0.3); break;
+        }
+        EXPECT_NEAR(m.captured(2).toDouble() * mmPerPoint, 20.5, 0.5);
+    }
+}
