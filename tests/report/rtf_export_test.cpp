@@ -65,7 +65,7 @@ QStringList shapeTexts(const QByteArray& rtf)
                 } else if (word == "par") {
                     // the end of the text box's paragraph
                 } else {
-                    EXPECT_TRUE(QByteArrayList({"pard", "plain", "qc", "qr", "f", "fs", "cf", "b", "i", "ul"}).contains(word))
+                    EXPECT_TRUE(QByteArrayList({"pard", "plain", "qc", "qr", "tqr", "tqc", "tx", "f", "fs", "cf", "b", "i", "ul"}).contains(word))
                         << "unexpected control word in a text: " << word.constData();
                 }
             } else {
@@ -348,4 +348,33 @@ TEST(RtfExport, TextsOfARowStandWhereThePageHasThem)
         }
         EXPECT_NEAR(m.captured(2).toDouble() * mmPerPoint, 20.5, 0.5);
     }
+}
+
+// An underline would run along the tab before the next text, and a tab in a text would take it
+// to the next text's stop: such texts keep boxes of their own, and so the row is parted there.
+TEST(RtfExport, UnderlinedTextsAndTextsWithTabsKeepTheirOwnBoxes)
+{
+    std::vector<BoxStyle> styles(2);
+    styles[1].text.font.underline = true;
+    const struct {
+        quint32 style;
+        const char16_t* text;
+    } row[] = {{0, u"one"}, {0, u"two"}, {1, u"underlined"}, {0, u"a\ttab"}, {0, u"three"}, {0, u"four"}};
+    Page page;
+    float x = 10;
+    for (const auto& t : row) {
+        PageBox box;
+        box.x = x;
+        box.y = 20;
+        box.width = 30;
+        box.height = 6;
+        box.style = t.style;
+        x += 32;
+        page.setText(box, QString::fromUtf16(t.text));
+        page.boxes.push_back(box);
+    }
+    const auto out = exportPage(std::move(page), styles);
+    EXPECT_EQ(shapes(out->rtf).size(), 4);
+    // A row's texts each come after the tab that takes them to their stop.
+    EXPECT_EQ(shapeTexts(out->rtf).join(u'|').toStdString(), "\tone\ttwo|underlined|a\ttab|\tthree\tfour");
 }

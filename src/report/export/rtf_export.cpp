@@ -103,6 +103,10 @@ constexpr qint64 defaultLineWidth = 9525; // EMU
 constexpr double defaultInsetY = 25.4 * 0.05; // mm
 // A text's room from the sides of its box.
 const qint64 textInsetX = emu(textPaddingX);
+// How much wider than ours a reader's font may run (another font of the name, other hinting),
+// and the most tab stops a paragraph may have in some readers, for the texts of a row.
+constexpr double widthSpread = 1.2;
+constexpr size_t maxRowTexts = 32;
 
 class RtfWriter {
 public:
@@ -352,18 +356,19 @@ private:
 
     // A text of one line with nothing drawn under it can share a text box with the texts beside
     // it on its row: same top, height, font and size, each ending well before the next begins
-    // however much wider a reader's font runs than ours, so that no text passes the next tab stop.
+    // however much wider a reader's font runs than ours, so that no text passes the next tab
+    // stop. A tab of its own would take a text to the next stop, an underline would run along
+    // the tab before the next text: such texts keep a box of their own.
     void plainText(const Page& page, const PageBox& b, const TextStyle& t)
     {
         TextFrame f = textFrame(page, b, t);
-        if (f.text.contains(u'\n')) {
+        if (t.font.underline || f.text.contains(u'\n') || f.text.contains(u'\t')) {
             flushRow(page);
             text(page, b, f);
             return;
         }
         RowText r{&b, std::move(f), 0, 0, 0};
-        const double ours = metrics(b.style).horizontalAdvance(r.frame.text) / reportUnitsPerMm;
-        const double width = ours * 1.15 + 0.5;
+        const double width = metrics(b.style).horizontalAdvance(r.frame.text) / reportUnitsPerMm * widthSpread + 0.5;
         switch (t.hAlign) {
         case HAlign::Right:
             r.anchor = b.x + b.width - textPaddingX;
@@ -382,20 +387,23 @@ private:
             r.end = r.anchor + width;
             break;
         }
+        // A text that might not keep within its own frame is written alone, where its frame is
+        // all the limit there is.
+        if (r.start < r.frame.rect.left() || r.end > r.frame.rect.right()) {
+            flushRow(page);
+            text(page, b, r.frame);
+            return;
+        }
         if (!m_row.empty()) {
             const RowText& last = m_row.back();
             const TextStyle& lastStyle = m_doc.style(last.box->style).text;
-            const bool joins = last.box->y == b.y && last.box->height == b.height && last.frame.top == r.frame.top
-                               && lastStyle.font.family == t.font.family && lastStyle.font.size == t.font.size
-                               && last.end + 0.3 <= r.start;
+            const bool joins = m_row.size() < maxRowTexts && last.box->y == b.y && last.box->height == b.height
+                               && last.frame.top == r.frame.top && lastStyle.font.family == t.font.family
+                               && lastStyle.font.size == t.font.size && last.end + 0.3 <= r.start;
             if (!joins)
                 flushRow(page);
         }
-        // A text that might not fit its own frame is written alone, where its frame is the limit.
-        const bool fits = r.start >= r.frame.rect.left() && r.end <= r.frame.rect.right();
         m_row.push_back(std::move(r));
-        if (!fits)
-            flushRow(page);
     }
 
     const QFontMetricsF& metrics(quint32 styleIndex)
