@@ -9,7 +9,7 @@
 
 // ---- TdbLabel ----
 
-TdbLabel::TdbLabel(QWidget* parent) : QLabel(parent)
+TdbLabel::TdbLabel(QWidget* parent, bool autoSize) : QLabel(parent), m_autoSize(autoSize)
 {
     fitToText();
 }

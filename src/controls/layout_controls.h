@@ -11,7 +11,8 @@
 class TdbLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TdbLabel(QWidget* parent);
+    // autoSize false: the label keeps the size it is given until setAutoSize(true).
+    explicit TdbLabel(QWidget* parent, bool autoSize = true);
 
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);

@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QTextDocument>
+#include <utility>
 
 namespace ControlBuilders {
 
@@ -115,10 +116,10 @@ const std::pair<const char16_t*, TdbStringGridEx::DrawingStyle> DrawingStyles[] 
 
 // Creates the control inside the scope's container and registers it on the form under the
 // element's Name. A refused name ends the build; the half-made control goes with it.
-template <class T>
-T* create(const Scope& scope, const Reader& element)
+template <class T, class... Arguments>
+T* create(const Scope& scope, const Reader& element, Arguments&&... arguments)
 {
-    auto* control = new T(scope.container);
+    auto* control = new T(scope.container, std::forward<Arguments>(arguments)...);
     try {
         scope.form->addComponent(control, element.text(A::Name));
     } catch (...) {
@@ -371,9 +372,8 @@ QWidget* buildFileToDatabase(const Scope& scope, const Reader& e)
 
 QWidget* buildLabel(const Scope& scope, const Reader& e)
 {
-    auto* label = create<TdbLabel>(scope, e);
-    // Sized once, when the font is final (fitLabel).
-    label->setAutoSize(false);
+    // Sized once, when the font is final (fitLabel), and not before: not even empty.
+    auto* label = create<TdbLabel>(scope, e, false);
     label->setCaption(e.text(A::Caption));
     setBounds(label, e, WithHeight);
     return label;
