@@ -133,7 +133,7 @@ public:
                 }
         }
         m_charFormats.resize(doc.styles().size());
-        m_metrics.resize(doc.styles().size());
+        m_measures.resize(doc.styles().size());
         const QSizeF first = doc.pageCount() ? doc.pageSize(0) : QSizeF(210, 297);
         RtfText head;
         head << "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n" << fonts.bytes() << "}\n" << colours.bytes() << "}\n{\\info{\\title ";
@@ -368,7 +368,7 @@ private:
             return;
         }
         RowText r{&b, std::move(f), 0, 0, 0};
-        const double width = metrics(b.style).horizontalAdvance(r.frame.text) / reportUnitsPerMm * widthSpread + 0.5;
+        const double width = textWidth(b.style, r.frame.text) * widthSpread + 0.5;
         switch (t.hAlign) {
         case HAlign::Right:
             r.anchor = b.x + b.width - textPaddingX;
@@ -406,12 +406,26 @@ private:
         m_row.push_back(std::move(r));
     }
 
-    const QFontMetricsF& metrics(quint32 styleIndex)
+    // A text's width in millimetres in a style, from its letters' advances, each measured once:
+    // never narrower than the laid-out line (kerning only draws letters closer, ligatures are
+    // not made). Letters from further scripts are measured with the whole text.
+    double textWidth(quint32 styleIndex, QStringView text)
     {
-        std::unique_ptr<QFontMetricsF>& m = m_metrics[styleIndex];
-        if (!m)
-            m = std::make_unique<QFontMetricsF>(reportFont(m_doc.style(styleIndex).text.font));
-        return *m;
+        Measure& m = m_measures[styleIndex];
+        if (!m.metrics) {
+            m.metrics = std::make_unique<QFontMetricsF>(reportFont(m_doc.style(styleIndex).text.font));
+            m.advances.assign(measuredLetters, -1);
+        }
+        double width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= measuredLetters)
+                return m.metrics->horizontalAdvance(text.toString()) / reportUnitsPerMm;
+            if (m.advances[u] < 0)
+                m.advances[u] = m.metrics->horizontalAdvance(c);
+            width += m.advances[u];
+        }
+        return width / reportUnitsPerMm;
     }
 
     void box(const Page& page, const PageBox& b)
@@ -487,7 +501,13 @@ private:
     QHash<QString, int> m_fonts;
     QHash<QRgb, int> m_colours;
     std::vector<std::string> m_charFormats;                 // by style, made when first used
-    std::vector<std::unique_ptr<QFontMetricsF>> m_metrics; // by style, made when first used
+    // Latin, Greek and Cyrillic letters' advances in a style, in layout units.
+    static constexpr char16_t measuredLetters = 0x530;
+    struct Measure {
+        std::unique_ptr<QFontMetricsF> metrics;
+        std::vector<double> advances; // -1: not measured yet
+    };
+    std::vector<Measure> m_measures; // by style, made when first used
     // The texts of a row waiting to share a text box: each with where it may reach, in
     // millimetres, and its tab stop.
     struct RowText {
