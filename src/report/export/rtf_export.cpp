@@ -281,7 +281,7 @@ private:
         endShape();
     }
 
-    // A clear text box from left to right across the rows of the frame, its text starting where
+    // A clear text box from left to right, as tall as the frame's box, its text starting where
     // the page has it: below the top by the frame's padding and alignment, in from the sides by
     // the inset given. The text box reaches above that and below the box by the insets a reader
     // gives a text box anyway, so that they need not be written; but a reader moves a drawing
