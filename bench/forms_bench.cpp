@@ -45,17 +45,18 @@ constexpr int FormsOfOneKind = 20;
 int formCount(int onlyKind) { return onlyKind < 0 ? FormCount : FormsOfOneKind; }
 
 // One leaf control: its forms.xml element and the Qt widget class the .ui uses for it, with
-// what the user sees of it written into both: the same captions.
+// what the user sees of it written into both: the same captions, read-only where the control is.
 struct LeafKind {
     const char* element;
     const char* widgetClass;
     const char* extra; // further forms.xml attributes
     const char* uiText = nullptr; // the .ui widget's text, the caption the forms.xml element gives
+    bool readOnly = false; // the control only shows its value
 };
 
 const LeafKind Leaves[] = {
     {"TdbEdit", "QLineEdit", R"( dbTable="orders" dbField="title" dbFilter="(=")"},
-    {"TdbEditCount", "QLineEdit", R"( dbTable="orders" dbBeginValue="100")"},
+    {"TdbEditCount", "QLineEdit", R"( dbTable="orders" dbBeginValue="100")", nullptr, true},
     {"TdbMemo", "QPlainTextEdit", R"( dbTable="orders" dbField="note")"},
     {"TdbCheckBox", "QCheckBox", R"( Caption="Paid" dbTable="orders" dbField="paid")", "Paid"},
     {"TdbDateTimePicker", "QDateTimeEdit", R"( dbTable="orders" dbField="day" Kind="dtkDate")"},
@@ -64,7 +65,7 @@ const LeafKind Leaves[] = {
     {"TdbStringGrid", "QTableView", R"( dbGeneralTable="orders" dbListFields="title")"},
     {"TdbImage", "QLabel", R"( dbFileName="logo.png" Stretch="True")"},
     {"TdbImageDataBase", "QLabel", R"( dbTable="people" dbField="photo")"},
-    {"TdbFileToDatabase", "QLineEdit", R"( dbTable="people" dbField="scan")"},
+    {"TdbFileToDatabase", "QLineEdit", R"( dbTable="people" dbField="scan")", nullptr, true},
     {"TdbLabel", "QLabel", R"( Caption="Customer")", "Customer"},
     {"TdbButton", "QPushButton", R"( Caption="Save" dbActionType="adbSaveRecord" dbIconName="Save")", "Save"},
 };
@@ -146,6 +147,8 @@ private:
         uiGeometry(r);
         if (kind.uiText)
             m_ui += QStringLiteral("<property name=\"text\"><string>%1</string></property>\n").arg(QLatin1String(kind.uiText));
+        if (kind.readOnly)
+            m_ui += QStringLiteral("<property name=\"readOnly\"><bool>true</bool></property>\n");
         m_ui += QStringLiteral("</widget>\n");
         m_tabStops += QStringLiteral("<tabstop>%1</tabstop>\n").arg(name);
     }
