@@ -113,6 +113,30 @@ std::unique_ptr<Exported> exportPage(Page page, const std::vector<BoxStyle>& sty
     return out;
 }
 
+
+bool canConvert()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+// The document as LibreOffice prints it (in a profile of its own), read back by pdftotext with
+// the option given (-layout: the lines; -bbox: each word and its box in points).
+QString convertedText(const Exported& out, const QString& option)
+{
+    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/varnel-lo-XXXXXX"));
+    QProcess lo;
+    lo.start(QStandardPaths::findExecutable(QStringLiteral("soffice")),
+             {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(), QStringLiteral("--headless"),
+              QStringLiteral("--norestore"), QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+              out.dir.path(), out.path});
+    EXPECT_TRUE(lo.waitForFinished(240000));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {option, out.dir.filePath(QStringLiteral("texts.pdf")), QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished(60000));
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 } // namespace
 
 TEST(RtfExport, TextsComeBackAsThePageHasThem)
@@ -156,21 +180,11 @@ TEST(RtfExport, TextsComeBackAsThePageHasThem)
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(texts[qsizetype(i)], QString::fromUtf16(cases[i].back)) << "case " << i;
 
-    // And LibreOffice reads them so, on their lines, at their heights.
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    // And LibreOffice reads them so, line by line in their order.
+    if (!canConvert())
         GTEST_SKIP() << "LibreOffice (soffice) or poppler (pdftotext) is not installed; the conversion check did not run";
-    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/varnel-lo-XXXXXX"));
-    QProcess lo;
-    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                       QStringLiteral("pdf"), QStringLiteral("--outdir"), out->dir.path(), out->path});
-    ASSERT_TRUE(lo.waitForFinished(240000));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out->dir.filePath(QStringLiteral("texts.pdf")), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
     QStringList read, expected;
-    for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(u'\n'))
+    for (const QString& line : convertedText(*out, QStringLiteral("-layout")).split(u'\n'))
         if (const QString words = line.simplified(); !words.isEmpty())
             read << words;
     for (const auto& c : cases)
@@ -256,19 +270,9 @@ TEST(RtfExport, TextsAtThePapersEdgesStayInPlace)
     EXPECT_FALSE(s[1].contains("dyText")) << s[1].constData();
     EXPECT_TRUE(s[2].contains("\\shpbottom16838\\") && s[2].contains("{\\sp{\\sn dyTextBottom}{\\sv 0}}")) << s[2].constData();
 
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!canConvert())
         GTEST_SKIP() << "LibreOffice (soffice) or poppler (pdftotext) is not installed; the conversion check did not run";
-    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/varnel-lo-XXXXXX"));
-    QProcess lo;
-    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                       QStringLiteral("pdf"), QStringLiteral("--outdir"), out->dir.path(), out->path});
-    ASSERT_TRUE(lo.waitForFinished(240000));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), out->dir.filePath(QStringLiteral("texts.pdf")), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    const QString words = convertedText(*out, QStringLiteral("-bbox"));
     std::vector<double> below; // each word's top below its box's top, in millimetres
     for (const float y : tops) {
         const QRegularExpressionMatch m =
@@ -320,19 +324,9 @@ TEST(RtfExport, TextsOfARowStandWhereThePageHasThem)
     EXPECT_TRUE(out->rtf.contains("\\tqr\\tx")) << out->rtf.constData();
     EXPECT_TRUE(out->rtf.contains("\\tqc\\tx")) << out->rtf.constData();
 
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!canConvert())
         GTEST_SKIP() << "LibreOffice (soffice) or poppler (pdftotext) is not installed; the conversion check did not run";
-    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/varnel-lo-XXXXXX"));
-    QProcess lo;
-    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                       QStringLiteral("pdf"), QStringLiteral("--outdir"), out->dir.path(), out->path});
-    ASSERT_TRUE(lo.waitForFinished(240000));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), out->dir.filePath(QStringLiteral("texts.pdf")), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    const QString words = convertedText(*out, QStringLiteral("-bbox"));
     const double pad = 0.5, mmPerPoint = 25.4 / 72;
     for (const Text& t : row) {
         SCOPED_TRACE(t.text);
