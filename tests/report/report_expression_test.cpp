@@ -1,5 +1,7 @@
 #include "platform/errors.h"
 #include "report/engine/compiled_text.h"
+#include "report/engine/display_format.h"
+#include "report/engine/value.h"
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,23 @@ TEST_F(Expressions, DisplayFormatsFollowTheLocale)
     for (const auto& c : cases)
         EXPECT_EQ(show(QString::fromUtf8(c.text), QString::fromUtf8(c.format), c.locale), QString::fromUtf8(c.shown))
             << c.text << " " << c.format;
+}
+
+// A real number with no format is written as the locale writes it with 15 significant digits
+// and no group separators, whichever way the engine takes to write it.
+TEST(PlainRealNumbers, AreWrittenAsTheLocaleWritesThem)
+{
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.1, 0.05, 12.25, -3.5, 1e-4, -1e-4, 0.00009, 0.00001, 0.000123,
+                             1.0 / 3, 2.0 / 3, 123456789.123456, -123456789.123456, 999999999.5, 999999999.9999999,
+                             1e9, 1e15, 1e16, 123456.7, 0.1 + 0.2, 1234567.891, 5e-324, 1e300, 100000000.0};
+    for (const char* name : {"en_US", "ru_RU", "de_DE", "fr_FR", "he_IL", "ar_EG", "fa_IR", "hi_IN", "C"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale exact = locale;
+        exact.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (const double value : values)
+            EXPECT_EQ(DisplayFormat(QString()).show(ReportValue::fromReal(value), locale), exact.toString(value, 'g', 15))
+                << name << " " << value;
+    }
 }
 
 TEST_F(Expressions, MistakesAreToldWhenCompiled)

@@ -4,6 +4,7 @@
 #include "platform/lang.h"
 
 #include <QStringList>
+#include <cmath>
 
 DisplayFormat::DisplayFormat(const QString& format) : m_text(format)
 {
@@ -49,14 +50,45 @@ QString DisplayFormat::datePattern(const QLocale& locale) const
 
 namespace {
 
+// What QLocale writes for the number with 15 significant digits and no group separators, made
+// without it for the numbers a report mostly holds (amounts, quantities: at most nine digits
+// before the point and six after), which it writes at several thousand instructions each.
+QString realText(double value, const QLocale& locale)
+{
+    constexpr double Scale = 1e6;
+    const bool simple = value == 0 ? !std::signbit(value) : std::abs(value) >= 1e-4 && std::abs(value) < 1e9;
+    if (simple) {
+        const qint64 scaled = std::llround(std::abs(value) * Scale);
+        // The number is exactly the nearest double to a decimal of six places or fewer: written
+        // with 15 significant digits it is that decimal.
+        if (double(scaled) / Scale == std::abs(value)) {
+            const QString zero = locale.zeroDigit();
+            if (zero.size() == 1 && zero.at(0) == u'0') {
+                QString text = QString::number(scaled / qint64(Scale));
+                qint64 fraction = scaled % qint64(Scale);
+                if (fraction != 0) {
+                    int places = 6;
+                    while (fraction % 10 == 0) {
+                        fraction /= 10;
+                        --places;
+                    }
+                    text += locale.decimalPoint();
+                    text += QString::number(fraction).rightJustified(places, u'0');
+                }
+                return value < 0 ? locale.negativeSign() + text : text;
+            }
+        }
+    }
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(value, 'g', 15);
+}
+
 QString plainShow(const ReportValue& v, const QLocale& locale)
 {
     switch (v.type) {
-    case ReportValue::Type::Real: {
-        QLocale l = locale;
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l.toString(v.real, 'g', 15);
-    }
+    case ReportValue::Type::Real:
+        return realText(v.real, locale);
     case ReportValue::Type::DateTime:
         return v.dateTime.time().msecsSinceStartOfDay() == 0 ? locale.toString(v.dateTime.date(), QLocale::ShortFormat)
                                                              : locale.toString(v.dateTime, QLocale::ShortFormat);
