@@ -2,8 +2,9 @@
 
 #include "report/export/export_filter.h"
 
-// A rich text document: one section per report page with the page's size, every box a frame
-// placed on the page, texts with their fonts, frame sides and shading, pictures embedded.
+// A rich text document: one section per report page with the page's size; texts in clear text
+// boxes at their places with their fonts (the one-line texts of a row sharing one box), fills,
+// frame sides, lines and check boxes as drawings, pictures embedded in frames.
 class RtfExportFilter : public ExportFilter {
 public:
     QString key() const override { return QStringLiteral("rtf"); }
