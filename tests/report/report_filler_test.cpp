@@ -212,6 +212,61 @@ TEST(ReportFiller, WrappedTextGrowsItsBandAndTheRendererDrawsInsideIt)
     EXPECT_FALSE(inkInRows(bottom + 0.1, bottom + 6)); // the next row is empty
 }
 
+// Each text is drawn in its own colour (black when it has none), whatever a frame or a line drawn
+// before it left in the painter's pen.
+TEST(ReportFiller, TextsAreDrawnInTheirOwnColourAfterFramesAndLines)
+{
+    SqlFixture sql;
+    sql.run(rowsSql({"SELECT 1 AS n"}));
+    const auto doc = fillOf(QStringLiteral(R"(<report version="1">
+        <page size="A4"/>
+        <detail height="14">
+            <text x="0" y="0" width="30" height="12" size="24" color="#0000ff" frame-bottom="0.8 #ff0000">HHH</text>
+            <text x="30" y="0" width="30" height="12" size="24">HHH</text>
+            <line x="62" y="0" width="0" height="12" line-width="0.8" color="#ff0000"/>
+            <text x="65" y="0" width="30" height="12" size="24" color="#00a000">HHH</text>
+            <text x="95" y="0" width="30" height="12" size="24" color="#0000ff">HHH</text>
+            <rectangle x="127" y="0" width="3" height="12" line-width="0.8" color="#ff0000"/>
+            <text x="132" y="0" width="30" height="12" size="24">HHH</text>
+        </detail>
+        </report>)"), &sql.data);
+    const double dpi = 150;
+    QImage image(qRound(210 / 25.4 * dpi), qRound(297 / 25.4 * dpi), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PageRenderer::scaleToMillimetres(painter, dpi);
+        PageRenderer(*doc).paint(painter, 0);
+    }
+    const PageRef held = doc->page(0);
+    const struct {
+        double x;
+        QColor colour;
+    } texts[] = {{0, Qt::blue}, {30, Qt::black}, {65, QColor(0, 160, 0)}, {95, Qt::blue}, {132, Qt::black}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.x);
+        const auto box = std::find_if(held->boxes.begin(), held->boxes.end(),
+                                      [&](const PageBox& b) { return b.kind == PageBox::Kind::Text && qAbs(b.x - 10 - t.x) < 0.01; });
+        ASSERT_NE(box, held->boxes.end());
+        // The glyphs' darkest pixels, above the frame at the box's bottom.
+        long red = 0, green = 0, blue = 0, inked = 0;
+        for (int y = qRound(box->y / 25.4 * dpi); y < qRound((box->y + box->height - 2) / 25.4 * dpi); ++y)
+            for (int x = qRound(box->x / 25.4 * dpi); x < qRound((box->x + box->width) / 25.4 * dpi); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) + qGreen(p) + qBlue(p) < 3 * 200) {
+                    red += qRed(p);
+                    green += qGreen(p);
+                    blue += qBlue(p);
+                    ++inked;
+                }
+            }
+        ASSERT_GT(inked, 50);
+        const QColor seen(int(red / inked), int(green / inked), int(blue / inked));
+        EXPECT_LT(qAbs(seen.red() - t.colour.red()) + qAbs(seen.green() - t.colour.green()) + qAbs(seen.blue() - t.colour.blue()), 150)
+            << seen.name().toStdString();
+    }
+}
+
 TEST(ReportFiller, NullsBlobsAndBrokenPicturesLeaveEmptyBoxes)
 {
     SqlFixture sql;

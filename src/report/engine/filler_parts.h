@@ -126,7 +126,7 @@ struct BandImage {
         inColumns = false;
         hidden = false;
         boxes.clear();
-        texts.clear();
+        texts.resize(0); // keeps its room for the next band, as the vectors do
         pending.clear();
         values.clear();
         placed.clear();

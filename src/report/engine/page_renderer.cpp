@@ -6,8 +6,14 @@
 
 #include <QPainter>
 
+TextPaint::TextPaint(const TextStyle& style)
+    : font(reportFont(style.font)), metrics(TextMetrics::of(font)),
+      pen(style.color.isValid() ? style.color : QColor(Qt::black))
+{
+}
+
 PageRenderer::PageRenderer(const PageDocument& document)
-    : m_document(document), m_fonts(document.styles().size()), m_fontMade(document.styles().size(), false)
+    : m_document(document), m_textPaints(document.styles().size())
 {
 }
 
@@ -16,13 +22,12 @@ void PageRenderer::scaleToMillimetres(QPainter& painter, double dpi)
     painter.scale(dpi / 25.4, dpi / 25.4);
 }
 
-const QFont& PageRenderer::font(quint32 style) const
+const TextPaint& PageRenderer::textPaint(quint32 style) const
 {
-    if (!m_fontMade[style]) {
-        m_fonts[style] = reportFont(m_document.style(style).text.font);
-        m_fontMade[style] = true;
-    }
-    return m_fonts[style];
+    std::optional<TextPaint>& made = m_textPaints[style];
+    if (!made)
+        made.emplace(m_document.style(style).text);
+    return *made;
 }
 
 namespace {
@@ -76,20 +81,21 @@ void drawCheckBox(QPainter& painter, const BoxStyle& s, const QRectF& r, bool ch
     painter.drawPolyline(points, 3);
 }
 
-// One box in layout units; for a text the painter already has the box's font.
+// One box in layout units; for a text the painter already has the box's font. The same
+// pen object for every text of a style lets the painter see at once that nothing changes.
 void drawBox(QPainter& painter, PageBox::Kind kind, const QRectF& r, const BoxStyle& s, const BoxContent& content,
-             const QFont* font)
+             const TextPaint* text)
 {
     switch (kind) {
     case PageBox::Kind::Text:
         if (s.text.background.isValid())
             painter.fillRect(r, s.text.background);
         drawFrame(painter, s.text, r);
-        if (content.text.isEmpty() || !font)
+        if (content.text.isEmpty() || !text)
             break;
         // Frames change the pen: the text colour is set again after them.
-        painter.setPen(s.text.color);
-        drawReportText(painter, content.text, s.text, *font, r);
+        painter.setPen(text->pen);
+        drawReportText(painter, content.text, s.text, text->font, r, text->metrics);
         break;
     case PageBox::Kind::Line:
         painter.setPen(pen(s.lineWidth, s.lineColor));
@@ -108,8 +114,8 @@ void drawBox(QPainter& painter, PageBox::Kind kind, const QRectF& r, const BoxSt
     case PageBox::Kind::CheckBox: drawCheckBox(painter, s, r, content.checked); break;
     case PageBox::Kind::Barcode: paintBarcode(painter, r, s, content.text); break;
     case PageBox::Kind::Chart:
-        if (font)
-            paintChart(painter, r, s, *font, content.text);
+        if (text)
+            paintChart(painter, r, s, text->font, content.text);
         break;
     }
 }
@@ -128,10 +134,10 @@ void PageRenderer::paintBox(QPainter& painter, PageBox::Kind kind, const QRectF&
 {
     painter.save();
     startUnits(painter);
-    const QFont font = reportFont(style.text.font);
+    const TextPaint text(style.text);
     if (kind == PageBox::Kind::Text)
-        painter.setFont(font);
-    drawBox(painter, kind, units(rect), style, content, &font);
+        painter.setFont(text.font);
+    drawBox(painter, kind, units(rect), style, content, &text);
     painter.restore();
 }
 
@@ -152,7 +158,7 @@ void PageRenderer::paint(QPainter& painter, int pageIndex, const std::vector<int
         if (box.kind == PageBox::Kind::Text) {
             content.text = page.text(box);
             if (!content.text.isEmpty() && box.style != lastFontStyle) {
-                painter.setFont(font(box.style));
+                painter.setFont(textPaint(box.style).font);
                 lastFontStyle = box.style;
             }
         } else if (box.holdsText()) {
@@ -161,7 +167,7 @@ void PageRenderer::paint(QPainter& painter, int pageIndex, const std::vector<int
             content.picture = m_document.image(box.offset);
         }
         drawBox(painter, box.kind, units(box.rect()), m_document.style(box.style), content,
-                box.kind == PageBox::Kind::Text || box.kind == PageBox::Kind::Chart ? &font(box.style) : nullptr);
+                box.kind == PageBox::Kind::Text || box.kind == PageBox::Kind::Chart ? &textPaint(box.style) : nullptr);
     }
     for (int i : highlight)
         if (i >= 0 && size_t(i) < page.boxes.size())

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "report/engine/page_document.h"
+#include "report/engine/text_layout.h"
 
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QRectF>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -15,6 +18,14 @@ struct BoxContent {
     QStringView text;
     bool checked = false;
     QImage picture;
+};
+
+// What the texts of one style are drawn with, made once for all of them.
+struct TextPaint {
+    QFont font;
+    TextMetrics metrics;
+    QPen pen; // the text colour
+    explicit TextPaint(const TextStyle& style);
 };
 
 // Draws pages of a document with any painter: screen, printer, PDF, pictures.
@@ -35,9 +46,8 @@ public:
     static void scaleToMillimetres(QPainter& painter, double dpi);
 
 private:
-    const QFont& font(quint32 style) const;
+    const TextPaint& textPaint(quint32 style) const;
 
     const PageDocument& m_document;
-    mutable std::vector<QFont> m_fonts;
-    mutable std::vector<bool> m_fontMade;
+    mutable std::vector<std::optional<TextPaint>> m_textPaints;
 };

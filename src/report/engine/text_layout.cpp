@@ -115,26 +115,31 @@ QSizeF textSize(QStringView text, const QFont& font)
     return QSizeF(width / reportUnitsPerMm + 2 * textPaddingX, height / reportUnitsPerMm + 2 * textPaddingY);
 }
 
+TextMetrics TextMetrics::of(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return TextMetrics{metrics.ascent(), metrics.descent(), metrics.height()};
+}
+
 void drawReportText(QPainter& painter, QStringView text, const TextStyle& style, const QFont& font,
-                    const QRectF& box)
+                    const QRectF& box, const TextMetrics& metrics)
 {
     if (text.isEmpty())
         return;
     const double padX = textPaddingX * reportUnitsPerMm, padY = textPaddingY * reportUnitsPerMm;
     const QRectF inner = box.adjusted(padX, padY, -padX, -padY);
     if (!needsLayout(text, style)) {
-        const QFontMetricsF metrics(font);
         const QString s = text.toString();
         double x = inner.left();
         if (style.hAlign != HAlign::Left) {
-            const double advance = metrics.horizontalAdvance(s);
+            const double advance = QFontMetricsF(font).horizontalAdvance(s);
             x = style.hAlign == HAlign::Right ? inner.right() - advance : inner.center().x() - advance / 2;
         }
-        double y = inner.top() + metrics.ascent();
+        double y = inner.top() + metrics.ascent;
         if (style.vAlign == VAlign::Middle)
-            y = inner.center().y() - metrics.height() / 2 + metrics.ascent();
+            y = inner.center().y() - metrics.height / 2 + metrics.ascent;
         else if (style.vAlign == VAlign::Bottom)
-            y = inner.bottom() - metrics.descent();
+            y = inner.bottom() - metrics.descent;
         painter.drawText(QPointF(x, y), s);
         return;
     }

@@ -31,6 +31,14 @@ QSizeF textSize(QStringView text, const QFont& font);
 // wraps it. Documents that lay texts out with other font metrics keep these lines.
 QStringList textLines(QStringView text, const TextStyle& style, const QFont& font, double widthMm);
 
-// Draws a text into a box given in layout units (1/720 inch).
+// A font's vertical measures in layout units, taken once where many texts share the font.
+struct TextMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double height = 0;
+    static TextMetrics of(const QFont& font);
+};
+
+// Draws a text into a box given in layout units (1/720 inch); metrics are the font's.
 void drawReportText(QPainter& painter, QStringView text, const TextStyle& style, const QFont& font,
-                    const QRectF& box);
+                    const QRectF& box, const TextMetrics& metrics);
