@@ -18,6 +18,19 @@ QString numbers(int count)
     return rowsSql(selects);
 }
 
+// The first page of an A4 document drawn on white at that resolution.
+QImage firstA4Page(const PageDocument& doc, double dpi)
+{
+    QImage image(qRound(210 / 25.4 * dpi), qRound(297 / 25.4 * dpi), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PageRenderer::scaleToMillimetres(painter, dpi);
+        PageRenderer(doc).paint(painter, 0);
+    }
+    return image;
+}
+
 // A small page: 100 x 60 mm with 5 mm margins.
 const QString smallPage = QStringLiteral(R"(<page size="custom" width="100" height="60" margin-left="5" margin-top="5" margin-right="5" margin-bottom="5"/>)");
 
@@ -191,13 +204,7 @@ TEST(ReportFiller, WrappedTextGrowsItsBandAndTheRendererDrawsInsideIt)
 
     // What the filler measured is what is drawn: ink reaches the last line and stops inside the box.
     const double dpi = 300;
-    QImage image(qRound(210 / 25.4 * dpi), qRound(297 / 25.4 * dpi), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        PageRenderer::scaleToMillimetres(painter, dpi);
-        PageRenderer(*doc).paint(painter, 0);
-    }
+    const QImage image = firstA4Page(*doc, dpi);
     auto inkInRows = [&](double fromMm, double toMm) {
         // The neighbour's frame stands on the right edge: looked at up to a millimetre before it.
         const int x0 = qRound(longText.x / 25.4 * dpi), x1 = qRound((longText.x + longText.width - 1) / 25.4 * dpi);
@@ -231,13 +238,7 @@ TEST(ReportFiller, TextsAreDrawnInTheirOwnColourAfterFramesAndLines)
         </detail>
         </report>)"), &sql.data);
     const double dpi = 150;
-    QImage image(qRound(210 / 25.4 * dpi), qRound(297 / 25.4 * dpi), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        PageRenderer::scaleToMillimetres(painter, dpi);
-        PageRenderer(*doc).paint(painter, 0);
-    }
+    const QImage image = firstA4Page(*doc, dpi);
     const PageRef held = doc->page(0);
     const struct {
         double x;
