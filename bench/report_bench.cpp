@@ -5,10 +5,10 @@
 // at the same places in the same fonts. Each run is a child process of its own so that its peak
 // memory is its own.
 //
-//   report_bench                 10k rows; 100k rows three times interleaved with the floor;
+//   report_bench                 10k rows; 100k rows five times interleaved with the floor;
 //                                1M rows and the floor at 1M for the peak memory; each document
 //                                filter at 100k beside the PDF filter, twice
-//   report_bench N               N rows three times interleaved with the floor
+//   report_bench N               N rows five times interleaved with the floor
 //   report_bench --rows N        one report of N rows (child)
 //   report_bench --floor N       the floor for N rows (child)
 //   report_bench --export KEY N  the prepared pages of N rows written by the filter KEY (child)
@@ -316,10 +316,11 @@ int main(int argc, char** argv)
     double peak100k = 0;
     for (int rows : sizes) {
         if (rows == 100000 || sizes.size() == 1) {
-            // Floor and report alternate; the best of each counts.
+            // Floor and report alternate; the best of each counts (five rounds: on shared cores
+            // one run in three may lose a tenth to its neighbours).
             reportRuns.clear();
             floorRuns.clear();
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < 5; ++round) {
                 floorRuns << floor(rows);
                 reportRuns << report(rows);
             }
